@@ -1,0 +1,283 @@
+// Render path, DAW sync, playlist and file loading of the plug-in's processor.
+#include "PluginProcessor.h"
+
+#include "PlaylistMetadataAnalyzer.h"
+#include "PluginEditor.h"
+
+namespace
+{
+constexpr double maxDriftSeconds = 0.05;
+} // namespace
+
+PelkaDravishAudioProcessor::PelkaDravishAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    formatManager.registerBasicFormats();
+    metadataAnalyzer = std::make_unique<PlaylistMetadataAnalyzer> (*this);
+}
+
+PelkaDravishAudioProcessor::~PelkaDravishAudioProcessor()
+{
+    metadataAnalyzer.reset();
+    lifetimeToken.reset();
+    hostStopHandler.cancelPendingUpdate();
+    transportSource.setSource (nullptr);
+}
+
+//==============================================================================
+bool PelkaDravishAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto in = layouts.getMainInputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return in == out;
+}
+
+void PelkaDravishAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    transportSource.prepareToPlay (samplesPerBlock, sampleRate);
+    analysisQueue.reset();
+}
+
+void PelkaDravishAudioProcessor::releaseResources()
+{
+    transportSource.releaseResources();
+}
+
+void PelkaDravishAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+
+    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    bool hostJustStopped = false;
+
+    if (dawSyncEnabled.load() && fileLoaded.load())
+        if (auto* hostPlayHead = getPlayHead())
+            if (const auto position = hostPlayHead->getPosition())
+                hostJustStopped = followHostTransport (*position);
+
+    if (useFileSource.load() && fileLoaded.load())
+    {
+        transportSource.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, numSamples));
+
+        if (hostJustStopped)
+        {
+            // Fade out as the transport's own stop would...
+            const int fade = juce::jmin (256, numSamples);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.applyGainRamp (ch, 0, fade, 1.0f, 0.0f);
+            if (numSamples > fade)
+                buffer.clear (fade, numSamples - fade);
+        }
+        else if (hostStopPending.load())
+        {
+            // ...and stay silent until the message thread has really stopped it.
+            buffer.clear();
+        }
+    }
+
+    if (numSamples > 0 && buffer.getNumChannels() > 0)
+    {
+        const float* left = buffer.getReadPointer (0);
+        const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
+        analysisQueue.push (left, right, numSamples);
+    }
+}
+
+bool PelkaDravishAudioProcessor::followHostTransport (const juce::AudioPlayHead::PositionInfo& position)
+{
+    if (position.getIsPlaying())
+    {
+        hostPlaying.store (true);
+
+        if (! transportSource.isPlaying())
+            transportSource.start();
+
+        if (const auto hostTime = position.getTimeInSeconds())
+            if (std::abs (*hostTime - transportSource.getCurrentPosition()) > maxDriftSeconds)
+                transportSource.setPosition (*hostTime);
+
+        return false;
+    }
+
+    hostPlaying.store (false);
+
+    if (transportSource.isPlaying() && ! hostStopPending.exchange (true))
+    {
+        hostStopHandler.triggerAsyncUpdate();
+        return true;
+    }
+
+    return false;
+}
+
+void PelkaDravishAudioProcessor::HostStopHandler::handleAsyncUpdate()
+{
+    // The host may have started again before this ran; then the transport keeps going.
+    if (! owner.hostPlaying.load())
+        owner.transportSource.stop();
+
+    owner.hostStopPending.store (false);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* PelkaDravishAudioProcessor::createEditor()
+{
+    return new PelkaDravishAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+bool PelkaDravishAudioProcessor::isAcceptedAudioFile (const juce::File& file)
+{
+    const auto ext = file.getFileExtension().toLowerCase();
+    return ext == ".wav" || ext == ".mp3" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
+}
+
+void PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& paths)
+{
+    juce::Array<juce::File> candidates;
+
+    for (const auto& path : paths)
+    {
+        // Relative paths would resolve against the working directory and assert.
+        if (! juce::File::isAbsolutePath (path))
+            continue;
+
+        const juce::File f (path);
+
+        if (f.isDirectory())
+            candidates.addArray (f.findChildFiles (juce::File::findFiles, true, acceptedFilePattern));
+        else if (f.existsAsFile() && isAcceptedAudioFile (f))
+            candidates.add (f);
+    }
+
+    if (candidates.isEmpty())
+        return;
+
+    {
+        const juce::ScopedLock sl (playlistLock);
+
+        for (const auto& candidate : candidates)
+        {
+            const bool known = std::any_of (playlist.begin(), playlist.end(),
+                                            [&] (const PlaylistItem& item) { return item.file == candidate; });
+            if (! known)
+            {
+                PlaylistItem item;
+                item.file = candidate;
+                playlist.add (item);
+            }
+        }
+    }
+
+    if (metadataAnalyzer != nullptr)
+        metadataAnalyzer->startThread (juce::Thread::Priority::background);
+
+    triggerPlaylistChangedCallback();
+
+    if (selectedIndex == -1)
+    {
+        juce::File first;
+
+        {
+            const juce::ScopedLock sl (playlistLock);
+            if (playlist.isEmpty())
+                return;
+            selectedIndex = 0;
+            first = playlist.getReference (0).file;
+        }
+
+        loadFile (first);
+        triggerPlaylistSelectionChangedCallback();
+    }
+}
+
+void PelkaDravishAudioProcessor::loadFile (const juce::File& file)
+{
+    transportSource.stop();
+    transportSource.setSource (nullptr);
+    readerSource.reset();
+
+    auto* reader = formatManager.createReaderFor (file);
+
+    if (reader == nullptr)
+        return;
+
+    readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
+    transportSource.setSource (readerSource.get(), 0, nullptr, reader->sampleRate);
+
+    currentFileName = file.getFileName();
+    fileLoaded.store (true);
+    useFileSource.store (true);
+}
+
+void PelkaDravishAudioProcessor::selectPlaylistItem (int index, bool startPlayback)
+{
+    juce::File file;
+
+    {
+        const juce::ScopedLock sl (playlistLock);
+
+        if (index < 0 || index >= playlist.size())
+            return;
+
+        selectedIndex = index;
+        file = playlist.getReference (index).file;
+    }
+
+    loadFile (file);
+    triggerPlaylistSelectionChangedCallback();
+
+    if (startPlayback)
+        transportSource.start();
+}
+
+juce::Array<PelkaDravishAudioProcessor::PlaylistItem> PelkaDravishAudioProcessor::getPlaylistCopy() const
+{
+    const juce::ScopedLock sl (playlistLock);
+    return playlist;
+}
+
+//==============================================================================
+void PelkaDravishAudioProcessor::postToMessageThread (std::function<void()> PelkaDravishAudioProcessor::*callback)
+{
+    // Always post, and look at the callback only on the message thread, where the
+    // editor assigns it; the weak token keeps the call from outliving the processor.
+    std::weak_ptr<PelkaDravishAudioProcessor*> token = lifetimeToken;
+
+    juce::MessageManager::callAsync ([token, callback]
+                                     {
+                                         if (const auto alive = token.lock())
+                                         {
+                                             auto& processor = **alive;
+                                             // A copy, so the callback may replace itself.
+                                             if (auto fn = processor.*callback)
+                                                 fn();
+                                         }
+                                     });
+}
+
+void PelkaDravishAudioProcessor::triggerPlaylistChangedCallback()
+{
+    postToMessageThread (&PelkaDravishAudioProcessor::onPlaylistChanged);
+}
+
+void PelkaDravishAudioProcessor::triggerPlaylistSelectionChangedCallback()
+{
+    postToMessageThread (&PelkaDravishAudioProcessor::onPlaylistSelectionChanged);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PelkaDravishAudioProcessor();
+}

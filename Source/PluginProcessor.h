@@ -1,0 +1,124 @@
+// The plug-in's audio processor: passes the host's audio through (or plays a file
+// in its place), taps every output frame for the views, and owns the playlist.
+#pragma once
+
+#include "AnalysisSampleQueue.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class PelkaDravishAudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** One imported file and what the background analyser measured of it. */
+    struct PlaylistItem
+    {
+        juce::File file;
+        bool analysed = false;
+        double durationSeconds = 0.0;
+        double rmsDb = -96.0;
+        double crestFactor = 1.0;
+        bool isStereo = false;
+        double sampleRate = 0.0;
+        juce::Image artwork;
+    };
+
+    class PlaylistMetadataAnalyzer;
+
+    PelkaDravishAudioProcessor();
+    ~PelkaDravishAudioProcessor() override;
+
+    //==============================================================================
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "PelkaDravish"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    // Nothing is saved with the host's project.
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    //==============================================================================
+    // Playlist and file loading; message thread only.
+    void addFilesToPlaylist (const juce::StringArray& paths);
+    void loadFile (const juce::File& file);
+    void selectPlaylistItem (int index, bool startPlayback);
+    juce::Array<PlaylistItem> getPlaylistCopy() const;
+
+    /** Post the callback to the message thread; it runs there only if it is set by
+        then and the processor still exists. Safe to call from any thread. */
+    void triggerPlaylistChangedCallback();
+    void triggerPlaylistSelectionChangedCallback();
+
+    static bool isAcceptedAudioFile (const juce::File& file);
+    static constexpr const char* acceptedFilePattern = "*.wav;*.mp3;*.aif;*.aiff;*.flac";
+
+    //==============================================================================
+    std::function<void()> onPlaylistChanged;
+    std::function<void()> onPlaylistSelectionChanged;
+
+    // Analysis sample queue: the audio thread pushes, the editor's tick drains.
+    const int analysisBufferSize = 65536;
+    AnalysisSampleQueue analysisQueue { analysisBufferSize };
+
+    juce::AudioFormatManager formatManager;
+    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
+    juce::AudioTransportSource transportSource;
+    juce::String currentFileName;
+
+    std::atomic<bool> fileLoaded { false };
+    std::atomic<bool> useFileSource { false };
+    std::atomic<bool> dawSyncEnabled { false };
+
+    juce::Array<PlaylistItem> playlist;
+    int selectedIndex = -1;
+    juce::CriticalSection playlistLock;
+
+    std::unique_ptr<PlaylistMetadataAnalyzer> metadataAnalyzer;
+
+private:
+    /** Starts, re-positions or asks to stop the transport; true when the host has
+        just stopped a playing transport. */
+    bool followHostTransport (const juce::AudioPlayHead::PositionInfo& position);
+    void postToMessageThread (std::function<void()> PelkaDravishAudioProcessor::*callback);
+
+    /** Stops the transport on the message thread when the host stops under DAW sync:
+        the transport's stop() waits for the audio thread to render its fade-out, so
+        the audio thread must not call it itself. */
+    struct HostStopHandler : public juce::AsyncUpdater
+    {
+        explicit HostStopHandler (PelkaDravishAudioProcessor& p) : owner (p) {}
+        void handleAsyncUpdate() override;
+        PelkaDravishAudioProcessor& owner;
+    };
+
+    HostStopHandler hostStopHandler { *this };
+    std::atomic<bool> hostStopPending { false };
+    std::atomic<bool> hostPlaying { false };
+
+    // Posted calls hold a weak reference to this and do nothing once it has gone.
+    std::shared_ptr<PelkaDravishAudioProcessor*> lifetimeToken = std::make_shared<PelkaDravishAudioProcessor*> (this);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelkaDravishAudioProcessor)
+};

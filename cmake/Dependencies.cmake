@@ -1,0 +1,13 @@
+# JUCE from Debian's juce-modules-source; its bundled codecs are stripped, so the
+# system's FLAC and Ogg Vorbis libraries are linked instead.
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+if(NOT APPLE)
+    pkg_check_modules(PELKA_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg zlib)
+    add_library(pelka_codecs INTERFACE)
+    target_link_libraries(pelka_codecs INTERFACE PkgConfig::PELKA_CODECS)
+else()
+    add_library(pelka_codecs INTERFACE)
+endif()
+add_library(pelka::codecs ALIAS pelka_codecs)
