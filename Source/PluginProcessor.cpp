@@ -155,7 +155,13 @@ void PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& pa
         const juce::File f (path);
 
         if (f.isDirectory())
-            candidates.addArray (f.findChildFiles (juce::File::findFiles, true, acceptedFilePattern));
+        {
+            // Filter by lower-cased extension rather than by wildcard, so "Song.MP3" in
+            // a folder is found on case-sensitive file systems too, as when dropped alone.
+            for (const auto& child : f.findChildFiles (juce::File::findFiles, true, "*"))
+                if (isAcceptedAudioFile (child))
+                    candidates.add (child);
+        }
         else if (f.existsAsFile() && isAcceptedAudioFile (f))
             candidates.add (f);
     }

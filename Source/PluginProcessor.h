@@ -71,8 +71,8 @@ public:
     void triggerPlaylistChangedCallback();
     void triggerPlaylistSelectionChangedCallback();
 
+    /** ".wav", ".mp3", ".aif", ".aiff" or ".flac", in any letter case. */
     static bool isAcceptedAudioFile (const juce::File& file);
-    static constexpr const char* acceptedFilePattern = "*.wav;*.mp3;*.aif;*.aiff;*.flac";
 
     //==============================================================================
     std::function<void()> onPlaylistChanged;

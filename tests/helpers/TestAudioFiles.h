@@ -1,0 +1,70 @@
+// Shared test helpers: a scoped temporary folder, audio file writers, signal makers,
+// a fake play head and a message-loop pump.
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace testhelpers
+{
+/** A fresh folder under the system temp folder, deleted with everything in it. */
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    juce::File getFile (const juce::String& relativePath) const { return folder.getChildFile (relativePath); }
+    const juce::File& get() const { return folder; }
+
+private:
+    juce::File folder;
+};
+
+/** Fills channel c, sample i. */
+using SampleFunction = std::function<float (int channel, int sample)>;
+
+juce::AudioBuffer<float> makeBuffer (int numChannels, int numSamples, const SampleFunction& fn);
+
+/** Writes a buffer with JUCE's writers; the format follows the extension (.wav, .flac, .aiff). */
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                     int bitsPerSample = 24);
+
+/** Writes a WAV, then encodes it to MP3 with Debian's lame. */
+bool writeMp3File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+
+float sine (double frequency, double sampleRate, int sample, float amplitude = 1.0f);
+
+/** Runs the message loop until the condition holds or the time is up. */
+bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 2000);
+void pumpMessages (int milliseconds = 50);
+
+/** A play head whose answer the test sets; counts how often it was asked. */
+class FakePlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        ++queries;
+        if (! hasPosition)
+            return {};
+        return info;
+    }
+
+    void set (bool playing, std::optional<double> seconds)
+    {
+        hasPosition = true;
+        info = {};
+        info.setIsPlaying (playing);
+        if (seconds)
+            info.setTimeInSeconds (*seconds);
+    }
+
+    bool hasPosition = false;
+    PositionInfo info;
+    mutable std::atomic<int> queries { 0 };
+};
+} // namespace testhelpers
