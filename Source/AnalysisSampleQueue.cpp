@@ -16,10 +16,8 @@ float loadSample (float& slot) noexcept
 }
 } // namespace
 
-AnalysisSampleQueue::AnalysisSampleQueue (int capacityInFrames)
-    : capacity (juce::jmax (1, capacityInFrames)),
-      left ((size_t) capacity, 0.0f),
-      right ((size_t) capacity, 0.0f)
+AnalysisSampleQueue::AnalysisSampleQueue (int capacityInFrames) :
+    capacity (juce::jmax (1, capacityInFrames)), left ((size_t) capacity, 0.0f), right ((size_t) capacity, 0.0f)
 {
 }
 
@@ -63,7 +61,7 @@ std::uint64_t AnalysisSampleQueue::firstReadable (std::uint64_t publishedNow) co
 {
     const auto cap = (std::uint64_t) capacity;
     const auto oldestHeld = publishedNow > cap ? publishedNow - cap : 0;
-    return std::max ({ consumed.load (std::memory_order_relaxed), oldestHeld, resetPoint.load() });
+    return std::max ({consumed.load (std::memory_order_relaxed), oldestHeld, resetPoint.load()});
 }
 
 int AnalysisSampleQueue::drain (float* l, float* r, int maxFrames) noexcept
@@ -95,8 +93,8 @@ int AnalysisSampleQueue::drain (float* l, float* r, int maxFrames) noexcept
     const auto claimedNow = claimed.load (std::memory_order_relaxed);
     const auto cap = (std::uint64_t) capacity;
     const auto firstIntact = claimedNow > cap ? claimedNow - cap : 0;
-    const auto lost = (int) std::min<std::uint64_t> (firstIntact > start ? firstIntact - start : 0,
-                                                     (std::uint64_t) count);
+    const auto lost =
+        (int) std::min<std::uint64_t> (firstIntact > start ? firstIntact - start : 0, (std::uint64_t) count);
 
     consumed.store (start + (std::uint64_t) count, std::memory_order_relaxed);
 

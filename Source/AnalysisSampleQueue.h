@@ -51,9 +51,9 @@ private:
     std::vector<float> left, right;
 
     // Producer-owned. claimed is raised before slots are overwritten, published after.
-    std::atomic<std::uint64_t> claimed { 0 }, published { 0 }, resetPoint { 0 };
+    std::atomic<std::uint64_t> claimed{0}, published{0}, resetPoint{0};
     // Consumer-owned.
-    std::atomic<std::uint64_t> consumed { 0 };
+    std::atomic<std::uint64_t> consumed{0};
 
     std::uint64_t firstReadable (std::uint64_t publishedNow) const noexcept;
 

@@ -13,9 +13,9 @@ constexpr int maxChannels = 64;
 // Header claims beyond these are treated as an unreadable file.
 bool hasSaneHeader (const juce::AudioFormatReader& reader)
 {
-    return reader.numChannels > 0 && reader.numChannels <= (unsigned int) maxChannels
-           && std::isfinite (reader.sampleRate) && reader.sampleRate > 0.0
-           && reader.sampleRate <= 10'000'000.0 && reader.lengthInSamples >= 0;
+    return reader.numChannels > 0 && reader.numChannels <= (unsigned int) maxChannels &&
+           std::isfinite (reader.sampleRate) && reader.sampleRate > 0.0 && reader.sampleRate <= 10'000'000.0 &&
+           reader.lengthInSamples >= 0;
 }
 } // namespace
 
@@ -25,7 +25,7 @@ AudioFileMeasurement measureAudioFile (juce::AudioFormatManager& formats, const 
     AudioFileMeasurement m;
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
-    if (reader == nullptr || ! hasSaneHeader (*reader))
+    if (reader == nullptr || !hasSaneHeader (*reader))
         return m;
 
     m.readable = true;
@@ -76,8 +76,10 @@ AudioFileMeasurement measureAudioFile (juce::AudioFormatManager& formats, const 
     return m;
 }
 
-PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer::PlaylistMetadataAnalyzer (PelkaDravishAudioProcessor& ownerToUse)
-    : juce::Thread ("PlaylistMetadataAnalyzer"), owner (ownerToUse)
+PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer::PlaylistMetadataAnalyzer (
+    PelkaDravishAudioProcessor& ownerToUse) :
+    juce::Thread ("PlaylistMetadataAnalyzer"),
+    owner (ownerToUse)
 {
 }
 
@@ -88,7 +90,7 @@ PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer::~PlaylistMetadataAnalyzer(
 
 void PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer::run()
 {
-    while (! threadShouldExit())
+    while (!threadShouldExit())
     {
         int index = -1;
         juce::File file;
@@ -97,7 +99,7 @@ void PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer::run()
             const juce::ScopedLock sl (owner.playlistLock);
             for (int i = 0; i < owner.playlist.size(); ++i)
             {
-                if (! owner.playlist.getReference (i).analysed)
+                if (!owner.playlist.getReference (i).analysed)
                 {
                     index = i;
                     file = owner.playlist.getReference (i).file;

@@ -9,10 +9,10 @@ namespace
 constexpr double maxDriftSeconds = 0.05;
 } // namespace
 
-PelkaDravishAudioProcessor::PelkaDravishAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+PelkaDravishAudioProcessor::PelkaDravishAudioProcessor() :
+    juce::AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
     formatManager.registerBasicFormats();
     metadataAnalyzer = std::make_unique<PlaylistMetadataAnalyzer> (*this);
@@ -99,7 +99,7 @@ bool PelkaDravishAudioProcessor::followHostTransport (const juce::AudioPlayHead:
     {
         hostPlaying.store (true);
 
-        if (! transportSource.isPlaying())
+        if (!transportSource.isPlaying())
             transportSource.start();
 
         if (const auto hostTime = position.getTimeInSeconds())
@@ -111,7 +111,7 @@ bool PelkaDravishAudioProcessor::followHostTransport (const juce::AudioPlayHead:
 
     hostPlaying.store (false);
 
-    if (transportSource.isPlaying() && ! hostStopPending.exchange (true))
+    if (transportSource.isPlaying() && !hostStopPending.exchange (true))
     {
         hostStopHandler.triggerAsyncUpdate();
         return true;
@@ -123,7 +123,7 @@ bool PelkaDravishAudioProcessor::followHostTransport (const juce::AudioPlayHead:
 void PelkaDravishAudioProcessor::HostStopHandler::handleAsyncUpdate()
 {
     // The host may have started again before this ran; then the transport keeps going.
-    if (! owner.hostPlaying.load())
+    if (!owner.hostPlaying.load())
         owner.transportSource.stop();
 
     owner.hostStopPending.store (false);
@@ -149,7 +149,7 @@ void PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& pa
     for (const auto& path : paths)
     {
         // Relative paths would resolve against the working directory and assert.
-        if (! juce::File::isAbsolutePath (path))
+        if (!juce::File::isAbsolutePath (path))
             continue;
 
         const juce::File f (path);
@@ -176,7 +176,7 @@ void PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& pa
         {
             const bool known = std::any_of (playlist.begin(), playlist.end(),
                                             [&] (const PlaylistItem& item) { return item.file == candidate; });
-            if (! known)
+            if (!known)
             {
                 PlaylistItem item;
                 item.file = candidate;
@@ -260,16 +260,17 @@ void PelkaDravishAudioProcessor::postToMessageThread (std::function<void()> Pelk
     // editor assigns it; the weak token keeps the call from outliving the processor.
     std::weak_ptr<PelkaDravishAudioProcessor*> token = lifetimeToken;
 
-    juce::MessageManager::callAsync ([token, callback]
-                                     {
-                                         if (const auto alive = token.lock())
-                                         {
-                                             auto& processor = **alive;
-                                             // A copy, so the callback may replace itself.
-                                             if (auto fn = processor.*callback)
-                                                 fn();
-                                         }
-                                     });
+    juce::MessageManager::callAsync (
+        [token, callback]
+        {
+            if (const auto alive = token.lock())
+            {
+                auto& processor = **alive;
+                // A copy, so the callback may replace itself.
+                if (auto fn = processor.*callback)
+                    fn();
+            }
+        });
 }
 
 void PelkaDravishAudioProcessor::triggerPlaylistChangedCallback()

@@ -80,16 +80,16 @@ public:
 
     // Analysis sample queue: the audio thread pushes, the editor's tick drains.
     const int analysisBufferSize = 65536;
-    AnalysisSampleQueue analysisQueue { analysisBufferSize };
+    AnalysisSampleQueue analysisQueue{analysisBufferSize};
 
     juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
     juce::AudioTransportSource transportSource;
     juce::String currentFileName;
 
-    std::atomic<bool> fileLoaded { false };
-    std::atomic<bool> useFileSource { false };
-    std::atomic<bool> dawSyncEnabled { false };
+    std::atomic<bool> fileLoaded{false};
+    std::atomic<bool> useFileSource{false};
+    std::atomic<bool> dawSyncEnabled{false};
 
     juce::Array<PlaylistItem> playlist;
     int selectedIndex = -1;
@@ -113,9 +113,9 @@ private:
         PelkaDravishAudioProcessor& owner;
     };
 
-    HostStopHandler hostStopHandler { *this };
-    std::atomic<bool> hostStopPending { false };
-    std::atomic<bool> hostPlaying { false };
+    HostStopHandler hostStopHandler{*this};
+    std::atomic<bool> hostStopPending{false};
+    std::atomic<bool> hostPlaying{false};
 
     // Posted calls hold a weak reference to this and do nothing once it has gone.
     std::shared_ptr<PelkaDravishAudioProcessor*> lifetimeToken = std::make_shared<PelkaDravishAudioProcessor*> (this);

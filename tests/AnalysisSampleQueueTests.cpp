@@ -137,24 +137,25 @@ TEST (AnalysisSampleQueueConcurrency, ProducerAndConsumerNeverTearRepeatOrReorde
     constexpr int totalFrames = 3'000'000;
     AnalysisSampleQueue q (ring);
 
-    std::atomic<bool> done { false };
-    std::thread producer ([&]
-                          {
-                              std::vector<float> l (512), r (512);
-                              int k = 0;
-                              while (k < totalFrames)
-                              {
-                                  const int n = std::min (1 + (k % 509), totalFrames - k);
-                                  for (int i = 0; i < n; ++i)
-                                  {
-                                      l[(size_t) i] = (float) (k + i);
-                                      r[(size_t) i] = -(float) (k + i);
-                                  }
-                                  q.push (l.data(), r.data(), n);
-                                  k += n;
-                              }
-                              done = true;
-                          });
+    std::atomic<bool> done{false};
+    std::thread producer (
+        [&]
+        {
+            std::vector<float> l (512), r (512);
+            int k = 0;
+            while (k < totalFrames)
+            {
+                const int n = std::min (1 + (k % 509), totalFrames - k);
+                for (int i = 0; i < n; ++i)
+                {
+                    l[(size_t) i] = (float) (k + i);
+                    r[(size_t) i] = -(float) (k + i);
+                }
+                q.push (l.data(), r.data(), n);
+                k += n;
+            }
+            done = true;
+        });
 
     std::vector<float> l (maxDrain), r (maxDrain);
     long long delivered = 0;
@@ -175,7 +176,7 @@ TEST (AnalysisSampleQueueConcurrency, ProducerAndConsumerNeverTearRepeatOrReorde
         return n;
     };
 
-    while (! done.load())
+    while (!done.load())
         if (consume() == 0)
             std::this_thread::yield();
 

@@ -68,24 +68,24 @@ protected:
 TEST_F (Playlist, FolderDropTakesAudioFilesWhateverTheirExtensionCase)
 {
     Processor p;
-    p.addFilesToPlaylist (pathsOf ({ folder }));
+    p.addFilesToPlaylist (pathsOf ({folder}));
 
     auto names = namesOf (p.getPlaylistCopy());
     names.sort (false);
-    EXPECT_EQ (names, juce::StringArray ({ "a.wav", "b.MP3" }));
+    EXPECT_EQ (names, juce::StringArray ({"a.wav", "b.MP3"}));
 }
 
 TEST_F (Playlist, SingleFilesAreFilteredByLowerCasedExtension)
 {
     Processor p;
-    p.addFilesToPlaylist (pathsOf ({ mp3, text, flac, temp.getFile ("missing.wav") }));
-    EXPECT_EQ (namesOf (p.getPlaylistCopy()), juce::StringArray ({ "b.MP3", "c.flac" }));
+    p.addFilesToPlaylist (pathsOf ({mp3, text, flac, temp.getFile ("missing.wav")}));
+    EXPECT_EQ (namesOf (p.getPlaylistCopy()), juce::StringArray ({"b.MP3", "c.flac"}));
 }
 
 TEST_F (Playlist, NewItemsCarryTheImportValues)
 {
     Processor p;
-    p.addFilesToPlaylist (pathsOf ({ flac }));
+    p.addFilesToPlaylist (pathsOf ({flac}));
     const auto item = p.getPlaylistCopy()[0];
     EXPECT_FALSE (item.analysed);
     EXPECT_EQ (item.rmsDb, -96.0);
@@ -101,13 +101,13 @@ TEST_F (Playlist, DuplicatesAreAddedOnceInOneDropAndAcrossDrops)
     Processor p;
     CallbackCounter counter (p);
 
-    p.addFilesToPlaylist (pathsOf ({ flac, flac, wav }));
+    p.addFilesToPlaylist (pathsOf ({flac, flac, wav}));
     EXPECT_EQ (p.getPlaylistCopy().size(), 2);
 
-    p.addFilesToPlaylist (pathsOf ({ wav, flac }));
+    p.addFilesToPlaylist (pathsOf ({wav, flac}));
     EXPECT_EQ (p.getPlaylistCopy().size(), 2);
 
-    p.addFilesToPlaylist (pathsOf ({ folder })); // brings a.wav again and b.MP3
+    p.addFilesToPlaylist (pathsOf ({folder})); // brings a.wav again and b.MP3
     EXPECT_EQ (namesOf (p.getPlaylistCopy()).size(), 3);
 
     ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return counter.changed >= 3; }));
@@ -121,7 +121,7 @@ TEST_F (Playlist, FirstDropSelectsAndLoadsItemZeroWithoutPlayingLaterDropsKeepTh
     p.prepareToPlay (48000.0, 512);
     CallbackCounter counter (p);
 
-    p.addFilesToPlaylist (pathsOf ({ flac, wav }));
+    p.addFilesToPlaylist (pathsOf ({flac, wav}));
     EXPECT_EQ (p.selectedIndex, 0);
     EXPECT_EQ (p.currentFileName, "c.flac");
     EXPECT_TRUE (p.fileLoaded.load());
@@ -129,7 +129,7 @@ TEST_F (Playlist, FirstDropSelectsAndLoadsItemZeroWithoutPlayingLaterDropsKeepTh
     EXPECT_FALSE (p.transportSource.isPlaying());
 
     p.selectPlaylistItem (1, false);
-    p.addFilesToPlaylist (pathsOf ({ mp3 }));
+    p.addFilesToPlaylist (pathsOf ({mp3}));
     EXPECT_EQ (p.selectedIndex, 1);
     EXPECT_EQ (p.currentFileName, "a.wav");
 
@@ -139,11 +139,11 @@ TEST_F (Playlist, FirstDropSelectsAndLoadsItemZeroWithoutPlayingLaterDropsKeepTh
 TEST_F (Playlist, DropOfOnlyDuplicatesPostsOneChangeAndUnusableDropPostsNothing)
 {
     Processor p;
-    p.addFilesToPlaylist (pathsOf ({ flac }));
+    p.addFilesToPlaylist (pathsOf ({flac}));
     CallbackCounter counter (p);
-    p.addFilesToPlaylist (pathsOf ({ flac }));
-    p.addFilesToPlaylist (pathsOf ({ text, temp.getFile ("nothing-here") }));
-    p.addFilesToPlaylist ({ "relative/path.wav", "" });
+    p.addFilesToPlaylist (pathsOf ({flac}));
+    p.addFilesToPlaylist (pathsOf ({text, temp.getFile ("nothing-here")}));
+    p.addFilesToPlaylist ({"relative/path.wav", ""});
     testhelpers::pumpMessages (100);
 
     EXPECT_EQ (counter.changed, 1);
@@ -153,22 +153,22 @@ TEST_F (Playlist, DropOfOnlyDuplicatesPostsOneChangeAndUnusableDropPostsNothing)
 TEST_F (Playlist, UnusableDropDoesNotStartTheAnalyser)
 {
     Processor p;
-    p.addFilesToPlaylist (pathsOf ({ text }));
+    p.addFilesToPlaylist (pathsOf ({text}));
     ASSERT_NE (p.metadataAnalyzer, nullptr);
     EXPECT_FALSE (p.metadataAnalyzer->isThreadRunning());
     EXPECT_EQ (p.selectedIndex, -1);
 
-    p.addFilesToPlaylist (pathsOf ({ wav }));
+    p.addFilesToPlaylist (pathsOf ({wav}));
     EXPECT_TRUE (p.metadataAnalyzer->isThreadRunning());
 }
 
 TEST_F (Playlist, SelectionOutOfRangeChangesNothing)
 {
     Processor p;
-    p.addFilesToPlaylist (pathsOf ({ flac, wav }));
+    p.addFilesToPlaylist (pathsOf ({flac, wav}));
     CallbackCounter counter (p);
 
-    for (int index : { -1, 2, 100 })
+    for (int index : {-1, 2, 100})
     {
         p.selectPlaylistItem (index, true);
         EXPECT_EQ (p.selectedIndex, 0);
@@ -184,7 +184,7 @@ TEST_F (Playlist, SelectingLoadsFromTheStartAndCanPlay)
     Processor p;
     p.prepareToPlay (48000.0, 512);
     CallbackCounter counter (p);
-    p.addFilesToPlaylist (pathsOf ({ flac, wav }));
+    p.addFilesToPlaylist (pathsOf ({flac, wav}));
 
     p.selectPlaylistItem (1, true);
     EXPECT_EQ (p.selectedIndex, 1);

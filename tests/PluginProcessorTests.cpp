@@ -22,7 +22,7 @@ constexpr double positionTolerance = 0.003;
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
 {
     juce::AudioProcessor::BusesLayout l;
-    if (! in.isDisabled())
+    if (!in.isDisabled())
         l.inputBuses.add (in);
     l.outputBuses.add (out);
     return l;
@@ -48,16 +48,17 @@ std::vector<std::pair<float, float>> drainQueue (Processor& p)
 juce::AudioBuffer<float> noiseBlock (int channels, int seed)
 {
     juce::Random rng (seed);
-    return testhelpers::makeBuffer (channels, blockSize,
-                                    [&] (int, int) { return rng.nextFloat() * 2.0f - 1.0f; });
+    return testhelpers::makeBuffer (channels, blockSize, [&] (int, int) { return rng.nextFloat() * 2.0f - 1.0f; });
 }
 } // namespace
 
 //==============================================================================
+// Channel counts rather than juce::AudioChannelSet: gtest keeps parameters in statics
+// that outlive JUCE's leak detector. 0 channels = no bus.
 struct LayoutCase
 {
     const char* name;
-    juce::AudioChannelSet in, out;
+    int in, out;
     bool accepted;
     friend void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -70,20 +71,17 @@ TEST_P (BusLayouts, OnlyMatchingMonoOrStereo)
 {
     Processor p;
     const auto& c = GetParam();
-    EXPECT_EQ (p.isBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted);
+    const auto set = [] (int n)
+    { return n == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (n); };
+    EXPECT_EQ (p.isBusesLayoutSupported (layoutOf (set (c.in), set (c.out))), c.accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Processor, BusLayouts,
-    ::testing::Values (
-        LayoutCase { "MonoMono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
-        LayoutCase { "StereoStereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
-        LayoutCase { "MonoInStereoOut", juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false },
-        LayoutCase { "StereoInMonoOut", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
-        LayoutCase { "Quad", juce::AudioChannelSet::quadraphonic(), juce::AudioChannelSet::quadraphonic(),
-                     false },
-        LayoutCase { "OutputOnly", juce::AudioChannelSet::disabled(), juce::AudioChannelSet::stereo(), false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Processor, BusLayouts,
+                          ::testing::Values (LayoutCase{"MonoMono", 1, 1, true}, LayoutCase{"StereoStereo", 2, 2, true},
+                                             LayoutCase{"MonoInStereoOut", 1, 2, false},
+                                             LayoutCase{"StereoInMonoOut", 2, 1, false},
+                                             LayoutCase{"Quad", 4, 4, false}, LayoutCase{"OutputOnly", 0, 2, false}),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (Processor, IdentityProgramsAndState)
 {
@@ -150,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P (Processor, LivePassThrough, ::testing::Values (1, 2),
 
 TEST (Processor, LiveRenderAllocatesNothingAndTakesNoLock)
 {
-    if (! testhelpers::countingAvailable())
+    if (!testhelpers::countingAvailable())
         GTEST_SKIP() << "allocation counting is off in sanitizer builds";
 
     Processor p;
@@ -176,7 +174,7 @@ TEST (Processor, LiveRenderAllocatesNothingAndTakesNoLock)
 
 TEST (Processor, AllocationCounterSeesAllocationsAndLocks)
 {
-    if (! testhelpers::countingAvailable())
+    if (!testhelpers::countingAvailable())
         GTEST_SKIP();
 
     juce::CriticalSection cs;
@@ -341,7 +339,7 @@ TEST_F (DawSync, FollowsTheHostOnlyBeyondFiftyMilliseconds)
         double offset;
         bool seeks;
     };
-    for (const auto c : { Case { 0.04, false }, Case { 0.06, true }, Case { -0.04, false }, Case { -0.06, true } })
+    for (const auto c : {Case{0.04, false}, Case{0.06, true}, Case{-0.04, false}, Case{-0.06, true}})
     {
         p.transportSource.setPosition (2.0);
         p.transportSource.start();
@@ -372,7 +370,12 @@ TEST_F (DawSync, WithoutTimeInSecondsOnlyStartsAndStops)
 
     head.set (false, std::nullopt);
     render();
-    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { render(); return ! p.transportSource.isPlaying(); }));
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil (
+        [&]
+        {
+            render();
+            return !p.transportSource.isPlaying();
+        }));
 }
 
 TEST_F (DawSync, NoPositionOrSyncOffLeavesTheTransportAlone)
@@ -415,29 +418,29 @@ TEST_F (DawSync, HostStopDoesNotBlockTheAudioThreadAndTheTransportEndsStopped)
     render();
     ASSERT_TRUE (p.transportSource.isPlaying());
 
-    std::atomic<bool> quit { false };
-    std::atomic<double> longestBlockMs { 0.0 };
-    std::atomic<float> loudestAfterStop { 0.0f };
-    std::atomic<int> blocksAfterStop { 0 };
+    std::atomic<bool> quit{false};
+    std::atomic<double> longestBlockMs{0.0};
+    std::atomic<float> loudestAfterStop{0.0f};
+    std::atomic<int> blocksAfterStop{0};
 
     head.set (false, 1.0); // set before the thread starts: the head is not thread-safe
-    std::thread audio ([&]
-                       {
-                           while (! quit.load())
-                           {
-                               auto buffer = noiseBlock (2, 12);
-                               const auto t0 = juce::Time::getMillisecondCounterHiRes();
-                               p.processBlock (buffer, midi);
-                               const auto ms = juce::Time::getMillisecondCounterHiRes() - t0;
-                               longestBlockMs = std::max (longestBlockMs.load(), ms);
-                               if (blocksAfterStop++ > 0) // after the fade-out block
-                                   loudestAfterStop = std::max (loudestAfterStop.load(),
-                                                                buffer.getMagnitude (0, blockSize));
-                               std::this_thread::sleep_for (std::chrono::milliseconds (2));
-                           }
-                       });
+    std::thread audio (
+        [&]
+        {
+            while (!quit.load())
+            {
+                auto buffer = noiseBlock (2, 12);
+                const auto t0 = juce::Time::getMillisecondCounterHiRes();
+                p.processBlock (buffer, midi);
+                const auto ms = juce::Time::getMillisecondCounterHiRes() - t0;
+                longestBlockMs = std::max (longestBlockMs.load(), ms);
+                if (blocksAfterStop++ > 0) // after the fade-out block
+                    loudestAfterStop = std::max (loudestAfterStop.load(), buffer.getMagnitude (0, blockSize));
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        });
 
-    const bool stopped = testhelpers::pumpMessagesUntil ([&] { return ! p.transportSource.isPlaying(); }, 3000);
+    const bool stopped = testhelpers::pumpMessagesUntil ([&] { return !p.transportSource.isPlaying(); }, 3000);
     testhelpers::pumpMessages (30);
     quit = true;
     audio.join();
@@ -495,17 +498,24 @@ TEST (ProcessorCallbacks, RunOnTheMessageThreadOnlyWhileSet)
 TEST (ProcessorCallbacksConcurrency, PostingFromAnotherThreadDoesNotRaceWithAssignment)
 {
     Processor p;
-    std::atomic<bool> done { false };
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
     int calls = 0;
 
-    std::thread poster ([&]
-                        {
-                            for (int i = 0; i < 2000; ++i)
-                                p.triggerPlaylistChangedCallback();
-                            done = true;
-                        });
+    std::thread poster (
+        [&]
+        {
+            // Bounded and paced: JUCE's message queue pops from the front of
+            // an array, so an unbounded flood would swamp the message thread.
+            while (!stop.load() && posted.load() < 5000)
+            {
+                p.triggerPlaylistChangedCallback();
+                ++posted;
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+        });
 
-    for (int i = 0; ! done.load(); ++i)
+    for (int i = 0; i < 200; ++i)
     {
         if (i % 2 == 0)
             p.onPlaylistChanged = [&] { ++calls; };
@@ -513,8 +523,20 @@ TEST (ProcessorCallbacksConcurrency, PostingFromAnotherThreadDoesNotRaceWithAssi
             p.onPlaylistChanged = nullptr;
         testhelpers::pumpMessages (1);
     }
+    stop = true;
     poster.join();
+    testhelpers::pumpMessages (50);
+    EXPECT_GT (posted.load(), 0);
+
+    // Calls posted from another thread arrive while the callback is set.
+    calls = 0;
     p.onPlaylistChanged = [&] { ++calls; };
-    testhelpers::pumpMessages (100);
-    EXPECT_GT (calls, 0);
+    std::thread (
+        [&]
+        {
+            for (int i = 0; i < 10; ++i)
+                p.triggerPlaylistChangedCallback();
+        })
+        .join();
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return calls == 10; }));
 }

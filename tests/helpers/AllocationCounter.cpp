@@ -21,14 +21,26 @@ ScopedAllocationCounter::ScopedAllocationCounter()
     counting = true;
 }
 
-ScopedAllocationCounter::~ScopedAllocationCounter() { counting = false; }
+ScopedAllocationCounter::~ScopedAllocationCounter()
+{
+    counting = false;
+}
 
-AllocationCounts ScopedAllocationCounter::get() const { return { allocationCount, lockCount }; }
+AllocationCounts ScopedAllocationCounter::get() const
+{
+    return {allocationCount, lockCount};
+}
 
 #if PELKA_COUNT_ALLOCATIONS
-bool countingAvailable() { return true; }
+bool countingAvailable()
+{
+    return true;
+}
 #else
-bool countingAvailable() { return false; }
+bool countingAvailable()
+{
+    return false;
+}
 #endif
 } // namespace testhelpers
 
@@ -58,28 +70,76 @@ void* countedAlignedAlloc (std::size_t size, std::align_val_t align)
 }
 } // namespace
 
-void* operator new (std::size_t size) { return countedAlloc (size); }
-void* operator new[] (std::size_t size) { return countedAlloc (size); }
+void* operator new (std::size_t size)
+{
+    return countedAlloc (size);
+}
+void* operator new[] (std::size_t size)
+{
+    return countedAlloc (size);
+}
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return countedAlloc (size); }
-    catch (...) { return nullptr; }
+    try
+    {
+        return countedAlloc (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    try { return countedAlloc (size); }
-    catch (...) { return nullptr; }
+    try
+    {
+        return countedAlloc (size);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
 }
-void* operator new (std::size_t size, std::align_val_t a) { return countedAlignedAlloc (size, a); }
-void* operator new[] (std::size_t size, std::align_val_t a) { return countedAlignedAlloc (size, a); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void* operator new (std::size_t size, std::align_val_t a)
+{
+    return countedAlignedAlloc (size, a);
+}
+void* operator new[] (std::size_t size, std::align_val_t a)
+{
+    return countedAlignedAlloc (size, a);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free (p);
+}
 
 // juce::CriticalSection and std::mutex both lock through here.
 extern "C" int pthread_mutex_lock (pthread_mutex_t* m)

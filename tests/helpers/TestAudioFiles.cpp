@@ -4,13 +4,16 @@
 namespace testhelpers
 {
 TempFolder::TempFolder() :
-    folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                .getNonexistentChildFile ("pelka-test", "", false))
+    folder (
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pelka-test", "", false))
 {
     folder.createDirectory();
 }
 
-TempFolder::~TempFolder() { folder.deleteRecursively(); }
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
 
 juce::AudioBuffer<float> makeBuffer (int numChannels, int numSamples, const SampleFunction& fn)
 {
@@ -48,12 +51,12 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
 bool writeMp3File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     const auto wav = file.getSiblingFile (file.getFileNameWithoutExtension() + "-source.wav");
-    if (! writeAudioFile (wav, buffer, sampleRate, 16))
+    if (!writeAudioFile (wav, buffer, sampleRate, 16))
         return false;
 
     juce::ChildProcess lame;
-    const juce::StringArray args { "lame", "--quiet", "-b", "128", wav.getFullPathName(), file.getFullPathName() };
-    if (! lame.start (args))
+    const juce::StringArray args{"lame", "--quiet", "-b", "128", wav.getFullPathName(), file.getFullPathName()};
+    if (!lame.start (args))
         return false;
 
     lame.waitForProcessToFinish (30000);
@@ -69,7 +72,7 @@ float sine (double frequency, double sampleRate, int sample, float amplitude)
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
+    while (!condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
@@ -78,5 +81,8 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
 } // namespace testhelpers

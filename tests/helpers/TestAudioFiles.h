@@ -49,7 +49,7 @@ public:
     juce::Optional<PositionInfo> getPosition() const override
     {
         ++queries;
-        if (! hasPosition)
+        if (!hasPosition)
             return {};
         return info;
     }
@@ -65,6 +65,6 @@ public:
 
     bool hasPosition = false;
     PositionInfo info;
-    mutable std::atomic<int> queries { 0 };
+    mutable std::atomic<int> queries{0};
 };
 } // namespace testhelpers

@@ -26,8 +26,8 @@ juce::String identifierFor (juce::AudioPluginFormat& format, const juce::String&
         return juce::File (PELKA_VST3_BUNDLE).getFullPathName();
 
     // The LV2 host looks plug-ins up by URI once it has read the bundle's folder.
-    format.searchPathsForPlugins (juce::FileSearchPath (juce::File (PELKA_LV2_BUNDLE).getParentDirectory().getFullPathName()),
-                                  false, false);
+    format.searchPathsForPlugins (
+        juce::FileSearchPath (juce::File (PELKA_LV2_BUNDLE).getParentDirectory().getFullPathName()), false, false);
     return PELKA_LV2_URI;
 }
 
@@ -99,7 +99,7 @@ TEST_P (BuiltPlugin, LoadsAndPassesAudioThroughBitExactly)
     instance->releaseResources();
 }
 
-INSTANTIATE_TEST_SUITE_P (Host, BuiltPlugin, ::testing::Values (FormatCase { "VST3" }, FormatCase { "LV2" }),
+INSTANTIATE_TEST_SUITE_P (Host, BuiltPlugin, ::testing::Values (FormatCase{"VST3"}, FormatCase{"LV2"}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 int main (int argc, char** argv)
