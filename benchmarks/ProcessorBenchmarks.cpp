@@ -3,7 +3,6 @@
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
@@ -67,12 +66,3 @@ void BM_QueueDrain8192 (benchmark::State& state)
 BENCHMARK (BM_BlockCopyBaseline)->Arg (64)->Arg (512)->Arg (4096);
 BENCHMARK (BM_ProcessBlockLive)->Arg (64)->Arg (512)->Arg (4096);
 BENCHMARK (BM_QueueDrain8192);
-
-int main (int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

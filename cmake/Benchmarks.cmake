@@ -1,7 +1,10 @@
 # Google Benchmark programs: built with the project, not part of the test run.
 find_package(benchmark REQUIRED)
 
-add_executable(PelkaDravishBenchmarks benchmarks/ProcessorBenchmarks.cpp)
+add_executable(PelkaDravishBenchmarks
+    benchmarks/main.cpp
+    benchmarks/ProcessorBenchmarks.cpp
+    benchmarks/ViewBenchmarks.cpp)
 target_include_directories(PelkaDravishBenchmarks PRIVATE
     $<TARGET_PROPERTY:PelkaDravish,INCLUDE_DIRECTORIES>)
 target_compile_definitions(PelkaDravishBenchmarks PRIVATE

@@ -11,7 +11,14 @@ add_executable(PelkaDravishTests
     tests/AnalysisSampleQueueTests.cpp
     tests/PluginProcessorTests.cpp
     tests/PlaylistTests.cpp
-    tests/PlaylistMetadataAnalyzerTests.cpp)
+    tests/PlaylistMetadataAnalyzerTests.cpp
+    tests/helpers/Rendering.cpp
+    tests/ThemeTests.cpp
+    tests/TitleBarButtonLookAndFeelTests.cpp
+    tests/OscilloscopeComponentTests.cpp
+    tests/SpectrumComponentTests.cpp
+    tests/WaterfallComponentTests.cpp
+    tests/ViewPaintingTests.cpp)
 
 # See JUCE through the shared code's own include paths and settings, so both sides
 # agree on every JUCE configuration macro (linking the modules again would compile

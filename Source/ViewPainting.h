@@ -1,0 +1,38 @@
+// Drawing steps the three views share: caption, border, glowing traces and the
+// guards that keep degenerate ranges from producing NaN coordinates.
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace ViewPainting
+{
+/** Caption at the top left, white at alpha 0x66, 12 px. */
+void drawTitle (juce::Graphics& g, const juce::String& text);
+
+/** One-pixel frame around the view, white at alpha 0x14. */
+void drawBorder (juce::Graphics& g, float width, float height);
+
+/** The trace through the points as one polyline (mitered joints, butt ends): a
+    4 px glow at alpha 0x26 under a 1.5 px line at lineAlpha. */
+void strokeTrace (juce::Graphics& g, const std::vector<juce::Point<float>>& points, juce::Colour colour,
+                  juce::uint8 lineAlpha);
+
+/** Strokes the polyline as the union of overlapping pieces drawn opaque into a
+    layer that is then blended at `alpha`. The covered area equals that of the
+    whole path; the point is speed, since JUCE's rasteriser slows down sharply when
+    thousands of edges cross each scanline (a noisy 2048-point trace). */
+void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float thickness,
+                     juce::Colour colour, juce::uint8 alpha);
+
+/** Background of the oscilloscope and spectrum in the current theme. */
+juce::Colour background();
+
+/** Grid lines: dark grey at alpha 0x26. */
+juce::Colour gridColour();
+
+/** Maps value within [low, high] to [0, 1]. A zero-width (or reversed, or
+    non-finite) range becomes a step at low, so nothing divides by zero. */
+float normalise (float value, float low, float high);
+} // namespace ViewPainting

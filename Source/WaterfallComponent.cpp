@@ -1,0 +1,135 @@
+// Waterfall: history scrolling and colouring, and the column resampling in paint.
+#include "WaterfallComponent.h"
+
+#include "ViewPainting.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Raw pixel access is exact here: both images are ARGB, and history pixels are either
+// opaque or transparent black, which premultiplication leaves unchanged.
+juce::PixelARGB* pixelRow (juce::Image::BitmapData& data, int row)
+{
+    return reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (row));
+}
+} // namespace
+
+WaterfallComponent::WaterfallComponent() :
+    historyImage (juce::Image::ARGB, numBins, historyRows, false, juce::SoftwareImageType())
+{
+    historyImage.clear (historyImage.getBounds(), juce::Colours::black);
+}
+
+juce::PixelARGB WaterfallComponent::colourForLevels (float leftDb, float rightDb) const
+{
+    const auto strength = [this] (float db)
+    {
+        const float v = juce::jlimit (0.0f, 1.0f, ViewPainting::normalise (db, minDb, maxDb));
+        return v * v;
+    };
+
+    const float a = strength (leftDb);
+    const float b = strength (rightDb);
+    const auto channel = [] (float v) { return (juce::uint8) juce::jlimit (0.0f, 255.0f, v); };
+
+    return juce::PixelARGB (255, channel (255.0f * b), channel (229.0f * a + 145.0f * b), channel (255.0f * a));
+}
+
+void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb)
+{
+    {
+        juce::Image::BitmapData data (historyImage, juce::Image::BitmapData::readWrite);
+        std::memmove (data.getLinePointer (1), data.getLinePointer (0), (size_t) data.lineStride * (historyRows - 1));
+
+        auto* top = pixelRow (data, 0);
+        for (int x = 0; x < numBins; ++x)
+            top[x] = colourForLevels (leftDb[(size_t) x], rightDb[(size_t) x]);
+    }
+
+    repaint();
+}
+
+void WaterfallComponent::clear()
+{
+    historyImage.clear (historyImage.getBounds(), juce::Colours::transparentBlack);
+    repaint();
+}
+
+void WaterfallComponent::setSampleRate (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    repaint();
+}
+
+void WaterfallComponent::setDbRange (float minimum, float maximum)
+{
+    minDb = minimum;
+    maxDb = maximum;
+    repaint();
+}
+
+void WaterfallComponent::setFrequencyRange (float minimum, float maximum)
+{
+    minFreq = minimum;
+    maxFreq = maximum;
+    repaint();
+}
+
+void WaterfallComponent::setLogScale (bool shouldBeLog)
+{
+    logScale = shouldBeLog;
+    repaint();
+}
+
+int WaterfallComponent::binForColumn (int column, int width) const
+{
+    if (!(sampleRate > 0.0) || width <= 0)
+        return 0;
+
+    const float t = (float) column / (float) width;
+    const float f = logScale ? minFreq * std::pow (maxFreq / minFreq, t) : minFreq + t * (maxFreq - minFreq);
+    const double bin = (double) (f * 2048.0f) / sampleRate;
+
+    // Also catches a degenerate log range (NaN).
+    if (!(bin > 0.0))
+        return 0;
+    if (bin >= (double) (numBins - 1))
+        return numBins - 1;
+    return (int) bin;
+}
+
+void WaterfallComponent::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    if (w <= 0 || h <= 0)
+        return;
+
+    if (displayImage.getWidth() != w)
+        displayImage = juce::Image (juce::Image::ARGB, w, historyRows, false, juce::SoftwareImageType());
+
+    columnBins.resize ((size_t) w);
+    for (int j = 0; j < w; ++j)
+        columnBins[(size_t) j] = binForColumn (j, w);
+
+    {
+        juce::Image::BitmapData src (historyImage, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::writeOnly);
+
+        for (int r = 0; r < historyRows; ++r)
+        {
+            const auto* from = pixelRow (src, r);
+            auto* to = pixelRow (dst, r);
+            for (int j = 0; j < w; ++j)
+                to[j] = from[columnBins[(size_t) j]];
+        }
+    }
+
+    g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
+
+    ViewPainting::drawTitle (g, "SONOGRAM / WATERFALL");
+    ViewPainting::drawBorder (g, (float) w, (float) h);
+}

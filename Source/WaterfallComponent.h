@@ -1,0 +1,52 @@
+// Sonogram view: a 256-row history of coloured spectra (left cyan, right orange,
+// newest row on top), resampled onto the view's width when painted.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <vector>
+
+class WaterfallComponent : public juce::Component
+{
+public:
+    static constexpr int numBins = 1025;
+    static constexpr int historyRows = 256;
+
+    WaterfallComponent();
+    ~WaterfallComponent() override = default;
+
+    void paint (juce::Graphics&) override;
+    void resized() override {}
+
+    /** Scrolls the history down one row and colours the new top row from the two
+        dB spectra with the current level range. */
+    void addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb);
+
+    /** Makes the history transparent. */
+    void clear();
+
+    void setSampleRate (double newSampleRate);
+    void setDbRange (float minimum, float maximum);
+    void setFrequencyRange (float minimum, float maximum);
+    void setLogScale (bool shouldBeLog);
+
+    /** History column (bin) shown in display column j of a view w wide. */
+    int binForColumn (int column, int width) const;
+
+    /** Colour of a history pixel for a left and a right level. */
+    juce::PixelARGB colourForLevels (float leftDb, float rightDb) const;
+
+    bool logScale = false;
+    float minDb = -180.0f, maxDb = 0.0f;
+    float minFreq = 20.0f, maxFreq = 20000.0f;
+    double sampleRate = 44100.0;
+    juce::Image historyImage;
+
+private:
+    // Reused between paints: every pixel is rewritten each time.
+    juce::Image displayImage;
+    std::vector<int> columnBins;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaterfallComponent)
+};

@@ -1,0 +1,193 @@
+// The views at their size in the editor's default layout (620 x 206): one 16 ms
+// tick of 48 kHz stereo noise pushed in, one paint with live-looking data, one
+// waterfall row. Baselines: a plain copy of the tick, and filling the view's area.
+#include "OscilloscopeComponent.h"
+#include "SpectrumComponent.h"
+#include "WaterfallComponent.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int viewWidth = 620, viewHeight = 206;
+constexpr int tickPairs = 768; // 16 ms at 48 kHz
+
+struct Tick
+{
+    std::vector<float> left, right;
+    explicit Tick (int seed) : left (tickPairs), right (tickPairs)
+    {
+        juce::Random rng (seed);
+        for (int i = 0; i < tickPairs; ++i)
+        {
+            left[(size_t) i] = rng.nextFloat() * 2.0f - 1.0f;
+            right[(size_t) i] = rng.nextFloat() * 2.0f - 1.0f;
+        }
+    }
+};
+
+// Music-like material for the paints: a few partials with some noise, the right
+// channel quieter and brighter.
+struct MusicTick
+{
+    std::vector<float> left, right;
+    explicit MusicTick (int index) : left (tickPairs), right (tickPairs)
+    {
+        juce::Random rng (index);
+        for (int i = 0; i < tickPairs; ++i)
+        {
+            const double t = (double) (index * tickPairs + i) / 48000.0;
+            const double tone = std::sin (juce::MathConstants<double>::twoPi * 220.0 * t) +
+                                0.5 * std::sin (juce::MathConstants<double>::twoPi * 661.0 * t) +
+                                0.25 * std::sin (juce::MathConstants<double>::twoPi * 1870.0 * t);
+            left[(size_t) i] = (float) (0.45 * tone) + 0.05f * (rng.nextFloat() - 0.5f);
+            right[(size_t) i] = (float) (0.3 * std::sin (juce::MathConstants<double>::twoPi * 3.01 * 220.0 * t)) +
+                                0.1f * (rng.nextFloat() - 0.5f);
+        }
+    }
+};
+
+template <typename View> void feed (View& view, int ticks)
+{
+    for (int t = 0; t < ticks; ++t)
+    {
+        MusicTick tick (t);
+        view.pushSamples (tick.left.data(), tick.right.data(), tickPairs);
+    }
+}
+
+// Worst case for the traces: full-scale white noise.
+template <typename View> void feedNoise (View& view, int ticks)
+{
+    for (int t = 0; t < ticks; ++t)
+    {
+        Tick tick (t);
+        view.pushSamples (tick.left.data(), tick.right.data(), tickPairs);
+    }
+}
+
+juce::Image canvas()
+{
+    return juce::Image (juce::Image::ARGB, viewWidth, viewHeight, true, juce::SoftwareImageType());
+}
+
+void BM_TickCopyBaseline (benchmark::State& state)
+{
+    Tick tick (1);
+    std::vector<float> l (tickPairs), r (tickPairs);
+    for (auto _ : state)
+    {
+        std::copy (tick.left.begin(), tick.left.end(), l.begin());
+        std::copy (tick.right.begin(), tick.right.end(), r.begin());
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+}
+
+void BM_OscilloscopePushTick (benchmark::State& state)
+{
+    OscilloscopeComponent view;
+    Tick tick (1);
+    for (auto _ : state)
+        view.pushSamples (tick.left.data(), tick.right.data(), tickPairs);
+}
+
+void BM_SpectrumPushTick (benchmark::State& state)
+{
+    SpectrumComponent view;
+    Tick tick (1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (view.pushSamples (tick.left.data(), tick.right.data(), tickPairs));
+}
+
+void BM_WaterfallAddRow (benchmark::State& state)
+{
+    WaterfallComponent view;
+    SpectrumComponent spectrum;
+    feed (spectrum, 4);
+    for (auto _ : state)
+        view.addRow (spectrum.spectrumDbL, spectrum.spectrumDbR);
+}
+
+void BM_FillViewBaseline (benchmark::State& state)
+{
+    auto image = canvas();
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+    }
+}
+
+void BM_OscilloscopePaint (benchmark::State& state)
+{
+    OscilloscopeComponent view;
+    view.setSize (viewWidth, viewHeight);
+    feed (view, 8);
+    auto image = canvas();
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+    }
+}
+
+void BM_OscilloscopePaintNoise (benchmark::State& state)
+{
+    OscilloscopeComponent view;
+    view.setSize (viewWidth, viewHeight);
+    feedNoise (view, 8);
+    auto image = canvas();
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+    }
+}
+
+void BM_SpectrumPaint (benchmark::State& state)
+{
+    SpectrumComponent view;
+    view.setSize (viewWidth, viewHeight);
+    view.setDbRange (-100.0f, 0.0f);
+    view.setFrequencyRange (20.0f, 20000.0f);
+    view.setSampleRate (48000.0);
+    feed (view, 8);
+    auto image = canvas();
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+    }
+}
+
+void BM_WaterfallPaint (benchmark::State& state)
+{
+    WaterfallComponent view;
+    SpectrumComponent spectrum;
+    view.setSize (viewWidth, viewHeight);
+    view.setDbRange (-100.0f, 0.0f);
+    view.setSampleRate (48000.0);
+    for (int row = 0; row < 256; ++row)
+    {
+        feed (spectrum, 1);
+        view.addRow (spectrum.spectrumDbL, spectrum.spectrumDbR);
+    }
+    auto image = canvas();
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+    }
+}
+} // namespace
+
+BENCHMARK (BM_TickCopyBaseline);
+BENCHMARK (BM_OscilloscopePushTick);
+BENCHMARK (BM_SpectrumPushTick);
+BENCHMARK (BM_WaterfallAddRow);
+BENCHMARK (BM_FillViewBaseline);
+BENCHMARK (BM_OscilloscopePaint);
+BENCHMARK (BM_OscilloscopePaintNoise);
+BENCHMARK (BM_SpectrumPaint);
+BENCHMARK (BM_WaterfallPaint);
