@@ -1,6 +1,8 @@
 // Measures imported files on a background thread, one at a time, in playlist order.
 #include "PlaylistMetadataAnalyzer.h"
 
+#include "ArtworkHelper.h"
+
 #include <cmath>
 
 namespace
@@ -19,8 +21,8 @@ bool hasSaneHeader (const juce::AudioFormatReader& reader)
 }
 } // namespace
 
-AudioFileMeasurement measureAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                       double secondsToMeasure)
+std::optional<AudioFileMeasurement> measureAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                      double secondsToMeasure, const std::function<bool()>& shouldAbort)
 {
     AudioFileMeasurement m;
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
@@ -51,6 +53,9 @@ AudioFileMeasurement measureAudioFile (juce::AudioFormatManager& formats, const 
     {
         for (int pos = 0; pos < n; pos += chunk.getNumSamples())
         {
+            if (shouldAbort && shouldAbort())
+                return std::nullopt;
+
             const int len = juce::jmin (chunk.getNumSamples(), n - pos);
             chunk.clear();
             reader->read (&chunk, 0, len, pos, true, true);
@@ -116,7 +121,13 @@ void PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer::run()
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        const auto m = measureAudioFile (formats, file);
+        const auto measured = measureAudioFile (formats, file, 5.0, [this] { return threadShouldExit(); });
+
+        if (!measured)
+            return; // asked to stop part-way: the item stays unmeasured
+
+        const auto m = *measured;
+        const auto artwork = getAudioFileArtwork (file);
 
         {
             // Found again by index: appends may have moved the array meanwhile, but
@@ -128,6 +139,7 @@ void PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer::run()
             item.isStereo = m.isStereo;
             item.rmsDb = m.rmsDb;
             item.crestFactor = m.crestFactor;
+            item.artwork = artwork;
             item.analysed = true;
         }
 

@@ -4,6 +4,9 @@
 
 #include "PluginProcessor.h"
 
+#include <functional>
+#include <optional>
+
 /** Level figures of the first seconds of a file, over all channels together. */
 struct AudioFileMeasurement
 {
@@ -15,10 +18,15 @@ struct AudioFileMeasurement
     double crestFactor = 1.0;
 };
 
-/** Measures a file with the given format manager. Reads at most `secondsToMeasure`
-    seconds in bounded chunks, so a header that claims absurd sizes costs no memory. */
-AudioFileMeasurement measureAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                       double secondsToMeasure = 5.0);
+/** Measures a file with the given format manager: duration, rate, layout, and the
+    RMS level and crest factor of its first `secondsToMeasure` seconds over all
+    channels together, in single precision. Reads in bounded chunks; a header whose
+    claims are absurd (no channels or more than 64, a rate that is not a positive
+    finite number up to 10 MHz) counts as unreadable. Returns nothing if
+    `shouldAbort` says so between chunks. */
+std::optional<AudioFileMeasurement> measureAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                      double secondsToMeasure = 5.0,
+                                                      const std::function<bool()>& shouldAbort = {});
 
 class PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer : public juce::Thread
 {

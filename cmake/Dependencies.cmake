@@ -11,3 +11,9 @@ else()
     add_library(pelka_codecs INTERFACE)
 endif()
 add_library(pelka::codecs ALIAS pelka_codecs)
+
+# Embedded cover art is read with TagLib on every platform.
+pkg_check_modules(PELKA_TAGLIB REQUIRED IMPORTED_TARGET taglib)
+add_library(pelka_taglib INTERFACE)
+target_link_libraries(pelka_taglib INTERFACE PkgConfig::PELKA_TAGLIB)
+add_library(pelka::taglib ALIAS pelka_taglib)

@@ -18,7 +18,8 @@ add_executable(PelkaDravishTests
     tests/OscilloscopeComponentTests.cpp
     tests/SpectrumComponentTests.cpp
     tests/WaterfallComponentTests.cpp
-    tests/ViewPaintingTests.cpp)
+    tests/ViewPaintingTests.cpp
+    tests/ArtworkHelperTests.cpp)
 
 # See JUCE through the shared code's own include paths and settings, so both sides
 # agree on every JUCE configuration macro (linking the modules again would compile

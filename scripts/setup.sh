@@ -15,7 +15,9 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # test fixtures and a display for headless GUI tests
-  lame xvfb xauth
+  lame sox xvfb xauth
+  # embedded cover art
+  libtag1-dev
 )
 
 SUDO=()
