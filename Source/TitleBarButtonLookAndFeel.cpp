@@ -1,6 +1,7 @@
 // Title-bar buttons: a faint fill on hover, a thin rounded outline, the glyph centred.
 #include "TitleBarButtonLookAndFeel.h"
 
+#include "EmbeddedFonts.h"
 #include "Theme.h"
 
 void TitleBarButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -20,7 +21,8 @@ void TitleBarButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::B
 
 void TitleBarButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setFont (juce::Font (16.0f, juce::Font::plain));
+    // The glyphs (full screen, sun) are not in the text typeface.
+    g.setFont (EmbeddedFonts::fontFor (button.getButtonText(), 16.0f, juce::Font::plain));
     g.setColour (button.findColour (juce::TextButton::textColourOffId, false));
     g.drawText (button.getButtonText(), button.getLocalBounds().toFloat(), juce::Justification::centred, true);
 }

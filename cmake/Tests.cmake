@@ -19,7 +19,8 @@ add_executable(PelkaDravishTests
     tests/SpectrumComponentTests.cpp
     tests/WaterfallComponentTests.cpp
     tests/ViewPaintingTests.cpp
-    tests/ArtworkHelperTests.cpp)
+    tests/ArtworkHelperTests.cpp
+    tests/PluginEditorTests.cpp)
 
 # See JUCE through the shared code's own include paths and settings, so both sides
 # agree on every JUCE configuration macro (linking the modules again would compile
