@@ -33,11 +33,30 @@ juce::Typeface::Ptr symbols()
     return typeface;
 }
 
+namespace
+{
+juce::Path outlineOf (juce::Typeface& typeface, juce::juce_wchar c)
+{
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    typeface.getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
+
+    juce::Path outline;
+    if (!glyphs.isEmpty())
+        typeface.getOutlineForGlyph (glyphs.getFirst(), outline);
+    return outline;
+}
+} // namespace
+
 bool hasGlyphs (const juce::Font& font, const juce::String& text)
 {
     auto typeface = font.getTypefacePtr();
     if (typeface == nullptr)
         return false;
+
+    // A missing character comes back as the typeface's "missing glyph" box rather
+    // than as an error, so compare with the box drawn for a character no typeface has.
+    const auto missing = outlineOf (*typeface, (juce::juce_wchar) 0x10fffd);
 
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
@@ -45,10 +64,8 @@ bool hasGlyphs (const juce::Font& font, const juce::String& text)
         if (juce::CharacterFunctions::isWhitespace (c))
             continue;
 
-        juce::Array<int> glyphs;
-        juce::Array<float> offsets;
-        typeface->getGlyphPositions (juce::String::charToString (c), glyphs, offsets);
-        if (glyphs.isEmpty() || glyphs.getFirst() <= 0)
+        const auto outline = outlineOf (*typeface, c);
+        if (outline.isEmpty() || outline == missing)
             return false;
     }
 

@@ -34,7 +34,7 @@ void writeCraftedWav (const juce::File& f, int channels, int sampleRate)
     out.writeShort (1);
     out.writeShort ((short) (juce::uint16) channels);
     out.writeInt (sampleRate);
-    out.writeInt (sampleRate * channels * 2);
+    out.writeInt ((int) (juce::uint32) ((juce::int64) sampleRate * channels * 2)); // wraps, as a crafted header may
     out.writeShort ((short) (juce::uint16) (channels * 2));
     out.writeShort (16);
     out.write ("data", 4);
