@@ -42,8 +42,13 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     juce::AudioProcessorEditor (&p), audioProcessor (p), playlistPanel (p), drainLeft ((size_t) maxPairsPerTick),
     drainRight ((size_t) maxPairsPerTick)
 {
-    // Every font the window resolves comes from the embedded typefaces.
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
+    // Every font the window resolves comes from the embedded typefaces; typefaces
+    // resolved before (through another look) must not linger in JUCE's cache.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != &lookAndFeel.get())
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
+        juce::Typeface::clearTypefaceCache();
+    }
     setLookAndFeel (&lookAndFeel.get());
 
     appIcon = createAppIconImage();
@@ -192,7 +197,10 @@ PelkaDravishAudioProcessorEditor::~PelkaDravishAudioProcessorEditor()
     setLookAndFeel (nullptr);
     // The last editor hands the default look back before the shared one goes.
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel.get() && lookAndFeel.getReferenceCount() == 1)
+    {
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
+    }
 }
 
 //==============================================================================
