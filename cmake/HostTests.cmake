@@ -33,3 +33,24 @@ gtest_discover_tests(PelkaDravishHostTests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS host)
+
+# Hosts nobody on this team wrote: Ardour's VST3 scanner, and jalv on a private
+# JACK server (audio, bit for bit) and under Xvfb (the plug-in's own window).
+set(PELKA_HOST_WORK "${CMAKE_BINARY_DIR}/host-tests")
+
+add_test(NAME Host.VST3PassesArdoursScanner
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/vst3-ardour-scan.sh"
+            "$<TARGET_FILE_DIR:PelkaDravish_VST3>/../.." "${PELKA_HOST_WORK}/vst3-scan")
+
+add_test(NAME Host.LV2InJalvPassesAudioBitExactly
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/lv2-jalv-bitexact.sh"
+            "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/jalv-audio")
+
+add_test(NAME Host.LV2WindowInJalvShowsItsOwnUI
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/lv2-jalv-gui.sh"
+            "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/jalv-window"
+            "$<TARGET_FILE:PelkaDravishTests>")
+
+set_tests_properties(Host.VST3PassesArdoursScanner Host.LV2InJalvPassesAudioBitExactly
+                     Host.LV2WindowInJalvShowsItsOwnUI
+    PROPERTIES LABELS host TIMEOUT 240)

@@ -18,6 +18,8 @@ PACKAGES=(
   lame sox xvfb xauth
   # embedded cover art
   libtag1-dev
+  # independent hosts for the end-to-end tests: JACK + jalv + ecasound, Ardour's VST3 scanner
+  jackd2 jalv ecasound ardour xdotool imagemagick python3
 )
 
 SUDO=()
