@@ -124,12 +124,7 @@ void BM_OscilloscopePaint (benchmark::State& state)
     OscilloscopeComponent view;
     view.setSize (viewWidth, viewHeight);
     feed (view, 8);
-    auto image = canvas();
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        view.paint (g);
-    }
+    paintRepeatedly (state, view);
 }
 
 void BM_OscilloscopePaintNoise (benchmark::State& state)
@@ -137,12 +132,7 @@ void BM_OscilloscopePaintNoise (benchmark::State& state)
     OscilloscopeComponent view;
     view.setSize (viewWidth, viewHeight);
     feedNoise (view, 8);
-    auto image = canvas();
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        view.paint (g);
-    }
+    paintRepeatedly (state, view);
 }
 
 void BM_SpectrumPaint (benchmark::State& state)
@@ -153,12 +143,7 @@ void BM_SpectrumPaint (benchmark::State& state)
     view.setFrequencyRange (20.0f, 20000.0f);
     view.setSampleRate (48000.0);
     feed (view, 8);
-    auto image = canvas();
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        view.paint (g);
-    }
+    paintRepeatedly (state, view);
 }
 
 void BM_WaterfallPaint (benchmark::State& state)
@@ -173,12 +158,7 @@ void BM_WaterfallPaint (benchmark::State& state)
         feed (spectrum, 1);
         view.addRow (spectrum.spectrumDbL, spectrum.spectrumDbR);
     }
-    auto image = canvas();
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        view.paint (g);
-    }
+    paintRepeatedly (state, view);
 }
 } // namespace
 
