@@ -71,6 +71,16 @@ juce::Image canvas()
     return juce::Image (juce::Image::ARGB, viewWidth, viewHeight, true, juce::SoftwareImageType());
 }
 
+void paintRepeatedly (benchmark::State& state, juce::Component& view)
+{
+    auto image = canvas();
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        view.paint (g);
+    }
+}
+
 void BM_TickCopyBaseline (benchmark::State& state)
 {
     Tick tick (1);
