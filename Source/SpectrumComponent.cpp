@@ -107,6 +107,11 @@ void SpectrumComponent::clear()
 
 void SpectrumComponent::setSampleRate (double newSampleRate)
 {
+    // The refresh tick sets the rate every 16 ms: repaint only when it changes, as
+    // painting the traces is the costliest thing the window does.
+    if (newSampleRate == sampleRate)
+        return;
+
     sampleRate = newSampleRate;
     repaint();
 }
