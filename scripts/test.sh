@@ -13,6 +13,8 @@ cd "$ROOT"
 bash scripts/setup.sh
 
 JOBS="${JOBS:-$(nproc)}"
+# Let ccache share results between checkouts in different folders (CI clones anew).
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
 export CTEST_OUTPUT_ON_FAILURE=1
 # Headless: JUCE's GUI classes need no display for what the tests do.
 unset DISPLAY || true
