@@ -42,7 +42,17 @@ void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& p
     const juce::PathStrokeType stroke (thickness);
     const size_t last = points.size() - 1;
 
-    if (last <= 2 * segmentsPerPiece)
+    // Only a trace that crosses each scanline many times (noise) is worth the layer.
+    float travel = 0.0f, left = points.front().x, right = left;
+    for (size_t i = 1; i <= last; ++i)
+    {
+        travel += std::abs (points[i].y - points[i - 1].y);
+        left = juce::jmin (left, points[i].x);
+        right = juce::jmax (right, points[i].x);
+    }
+    const bool busy = travel > 32.0f * juce::jmax (1.0f, right - left);
+
+    if (last <= 2 * segmentsPerPiece || !busy)
     {
         g.setColour (colour.withAlpha (alpha));
         g.strokePath (polyline (points, 0, last), stroke);

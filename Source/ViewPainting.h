@@ -19,10 +19,10 @@ void drawBorder (juce::Graphics& g, float width, float height);
 void strokeTrace (juce::Graphics& g, const std::vector<juce::Point<float>>& points, juce::Colour colour,
                   juce::uint8 lineAlpha);
 
-/** Strokes the polyline as the union of overlapping pieces drawn opaque into a
-    layer that is then blended at `alpha`. The covered area equals that of the
-    whole path; the point is speed, since JUCE's rasteriser slows down sharply when
-    thousands of edges cross each scanline (a noisy 2048-point trace). */
+/** Strokes the polyline at `alpha`. A busy one (noise: thousands of edges cross
+    each scanline, where JUCE's rasteriser slows down sharply) is drawn as the union
+    of overlapping pieces, opaque into a layer that is then blended at `alpha`: the
+    covered area equals that of the whole path. */
 void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float thickness,
                      juce::Colour colour, juce::uint8 alpha);
 
