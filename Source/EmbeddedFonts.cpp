@@ -3,6 +3,8 @@
 
 #include "PelkaDravishFonts.h"
 
+#include <map>
+
 namespace EmbeddedFonts
 {
 namespace
@@ -74,9 +76,15 @@ bool hasGlyphs (const juce::Font& font, const juce::String& text)
 
 juce::Font fontFor (const juce::String& text, float height, int styleFlags)
 {
-    juce::Font textFont (height, styleFlags);
-    if (hasGlyphs (textFont, text))
-        return textFont;
-    return juce::Font (symbolsName, height, styleFlags);
+    // Buttons ask on every repaint; the answer depends only on the text and style.
+    // Called on the message thread only, like all painting.
+    static std::map<std::pair<juce::String, int>, bool> textTypefaceCovers;
+
+    const auto key = std::make_pair (text, styleFlags);
+    auto known = textTypefaceCovers.find (key);
+    if (known == textTypefaceCovers.end())
+        known = textTypefaceCovers.emplace (key, hasGlyphs (juce::Font (height, styleFlags), text)).first;
+
+    return known->second ? juce::Font (height, styleFlags) : juce::Font (symbolsName, height, styleFlags);
 }
 } // namespace EmbeddedFonts
