@@ -4,6 +4,7 @@
 
 #include "EmbeddedFonts.h"
 #include "Theme.h"
+#include "ViewPainting.h"
 
 namespace
 {
@@ -29,12 +30,10 @@ juce::Colour fromHex (const char* argb)
 
 bool isAcceptedPath (const juce::String& path)
 {
-    const juce::File f (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
-    if (f != juce::File() && f.isDirectory())
+    if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
         return true;
 
-    const auto ext = path.fromLastOccurrenceOf (".", true, false).toLowerCase();
-    return ext == ".wav" || ext == ".mp3" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
+    return PelkaDravishAudioProcessor::hasAcceptedExtension (path);
 }
 } // namespace
 
@@ -360,13 +359,6 @@ void PelkaDravishAudioProcessorEditor::refreshTransportControls()
 }
 
 //==============================================================================
-juce::String PelkaDravishAudioProcessorEditor::formatFrequency (float hz)
-{
-    if (hz >= 1000.0f)
-        return juce::String (hz / 1000.0f, 1) + "k";
-    return juce::String ((int) hz);
-}
-
 void PelkaDravishAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == &dbRangeSlider)
@@ -380,7 +372,8 @@ void PelkaDravishAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
         const auto lo = (float) scopeRangeSlider.getMinValue(), hi = (float) scopeRangeSlider.getMaxValue();
         spectrum.setFrequencyRange (lo, hi);
         waterfall.setFrequencyRange (lo, hi);
-        scopeRangeLabel.setText ("Scope: " + formatFrequency (lo) + " - " + formatFrequency (hi) + " Hz",
+        scopeRangeLabel.setText ("Scope: " + ViewPainting::formatFrequency (lo) + " - " +
+                                     ViewPainting::formatFrequency (hi) + " Hz",
                                  juce::dontSendNotification);
     }
     else if (slider == &positionSlider)
@@ -490,14 +483,7 @@ void PelkaDravishAudioProcessorEditor::handleImportClicked()
 
 void PelkaDravishAudioProcessorEditor::handleClearClicked()
 {
-    auto& p = audioProcessor;
-    if (p.transportSource.isPlaying())
-        p.transportSource.stop();
-    p.transportSource.setSource (nullptr);
-    p.readerSource.reset();
-    p.currentFileName = {};
-    p.fileLoaded.store (false);
-    p.useFileSource.store (false);
+    audioProcessor.clearFile();
     updateTransportUI();
 }
 

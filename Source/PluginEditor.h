@@ -42,9 +42,6 @@ public:
         loaded and DAW sync off. */
     void seekFromPositionSlider (bool userIsDragging);
 
-    /** "1.5k" for 1500, "950" for 950: the frequency label's number format. */
-    static juce::String formatFrequency (float hz);
-
 private:
     // Outlives every child that draws with it.
     juce::SharedResourcePointer<PelkaLookAndFeel> lookAndFeel;

@@ -136,9 +136,13 @@ juce::AudioProcessorEditor* PelkaDravishAudioProcessor::createEditor()
 }
 
 //==============================================================================
-bool PelkaDravishAudioProcessor::isAcceptedAudioFile (const juce::File& file)
+bool PelkaDravishAudioProcessor::hasAcceptedExtension (const juce::String& path)
 {
-    const auto ext = file.getFileExtension().toLowerCase();
+    const auto name = path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+    if (!name.containsChar ('.'))
+        return false;
+
+    const auto ext = name.fromLastOccurrenceOf (".", true, false).toLowerCase();
     return ext == ".wav" || ext == ".mp3" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
 }
 
@@ -159,10 +163,10 @@ void PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& pa
             // Filter by lower-cased extension rather than by wildcard, so "Song.MP3" in
             // a folder is found on case-sensitive file systems too, as when dropped alone.
             for (const auto& child : f.findChildFiles (juce::File::findFiles, true, "*"))
-                if (isAcceptedAudioFile (child))
+                if (hasAcceptedExtension (child.getFileName()))
                     candidates.add (child);
         }
-        else if (f.existsAsFile() && isAcceptedAudioFile (f))
+        else if (f.existsAsFile() && hasAcceptedExtension (f.getFileName()))
             candidates.add (f);
     }
 
@@ -207,11 +211,26 @@ void PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& pa
     }
 }
 
-void PelkaDravishAudioProcessor::loadFile (const juce::File& file)
+void PelkaDravishAudioProcessor::detachFile()
 {
+    // stop() does nothing when already stopped; the source is detached before the
+    // reader it reads from is destroyed.
     transportSource.stop();
     transportSource.setSource (nullptr);
     readerSource.reset();
+}
+
+void PelkaDravishAudioProcessor::clearFile()
+{
+    detachFile();
+    currentFileName = {};
+    fileLoaded.store (false);
+    useFileSource.store (false);
+}
+
+void PelkaDravishAudioProcessor::loadFile (const juce::File& file)
+{
+    detachFile();
 
     auto* reader = formatManager.createReaderFor (file);
 

@@ -71,8 +71,13 @@ public:
     void triggerPlaylistChangedCallback();
     void triggerPlaylistSelectionChangedCallback();
 
-    /** ".wav", ".mp3", ".aif", ".aiff" or ".flac", in any letter case. */
-    static bool isAcceptedAudioFile (const juce::File& file);
+    /** Unloads the file: stops and detaches the transport, destroys the reader,
+        empties the name and returns the render path to the live input. */
+    void clearFile();
+
+    /** The file name at the end of the path ends in ".wav", ".mp3", ".aif", ".aiff"
+        or ".flac", in any letter case. The file need not exist. */
+    static bool hasAcceptedExtension (const juce::String& path);
 
     //==============================================================================
     std::function<void()> onPlaylistChanged;
@@ -98,6 +103,9 @@ public:
     std::unique_ptr<PlaylistMetadataAnalyzer> metadataAnalyzer;
 
 private:
+    /** Stops the transport, detaches its source, then destroys the reader. */
+    void detachFile();
+
     /** Starts, re-positions or asks to stop the transport; true when the host has
         just stopped a playing transport. */
     bool followHostTransport (const juce::AudioPlayHead::PositionInfo& position);

@@ -20,12 +20,6 @@ constexpr LogLine logLines[] = {{20.0f, "20"},     {50.0f, "50"},     {100.0f, "
                                 {500.0f, "500"},   {1000.0f, "1.0k"}, {2000.0f, "2.0k"}, {5000.0f, "5.0k"},
                                 {10000.0f, "10k"}, {20000.0f, "20k"}};
 
-juce::String linearLabel (float f)
-{
-    if (f >= 1000.0f)
-        return juce::String (f / 1000.0f, 1) + "k";
-    return juce::String ((int) f);
-}
 } // namespace
 
 SpectrumComponent::SpectrumComponent()
@@ -184,7 +178,7 @@ std::vector<SpectrumComponent::GridLine> SpectrumComponent::getFrequencyGridLine
         for (int i = 0; i <= 8; ++i)
         {
             const float f = minFreq + (float) i * ((maxFreq - minFreq) * 0.125f);
-            lines.push_back ({frequencyToX (f, width), linearLabel (f)});
+            lines.push_back ({frequencyToX (f, width), ViewPainting::formatFrequency (f)});
         }
     }
 

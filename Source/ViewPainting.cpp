@@ -90,6 +90,13 @@ juce::Colour gridColour()
     return juce::Colours::darkgrey.withAlpha ((juce::uint8) 0x26);
 }
 
+juce::String formatFrequency (float hz)
+{
+    if (hz >= 1000.0f)
+        return juce::String (hz / 1000.0f, 1) + "k";
+    return juce::String ((int) hz);
+}
+
 float normalise (float value, float low, float high)
 {
     const float span = high - low;

@@ -32,6 +32,10 @@ juce::Colour background();
 /** Grid lines: dark grey at alpha 0x26. */
 juce::Colour gridColour();
 
+/** A frequency as the axis labels and the range label write it: "1.5k" for 1500
+    (divided in single precision, so 22050 reads "22.0k"), "950" for 950. */
+juce::String formatFrequency (float hz);
+
 /** Maps value within [low, high] to [0, 1]. A zero-width (or reversed, or
     non-finite) range becomes a step at low, so nothing divides by zero. */
 float normalise (float value, float low, float high);

@@ -178,16 +178,6 @@ TEST_F (EditorFixture, UnpreparedProcessorLeavesTheViewRatesAlone)
 }
 
 //==============================================================================
-TEST (EditorFormatting, FrequencyLabelNumbers)
-{
-    EXPECT_EQ (Editor::formatFrequency (1500.0f), "1.5k");
-    EXPECT_EQ (Editor::formatFrequency (950.0f), "950");
-    EXPECT_EQ (Editor::formatFrequency (22050.0f), "22.0k");
-    EXPECT_EQ (Editor::formatFrequency (999.0f), "999");
-    EXPECT_EQ (Editor::formatFrequency (1000.0f), "1.0k");
-    EXPECT_EQ (Editor::formatFrequency (20.0f), "20");
-}
-
 TEST_F (EditorFixture, RangeControlsReachBothViews)
 {
     testhelpers::pumpMessages (30); // the level slider's start values arrive asynchronously

@@ -74,3 +74,13 @@ TEST (ViewPainting, NormaliseTurnsDegenerateRangesIntoASteps)
     EXPECT_EQ (ViewPainting::normalise (-60.0f, -50.0f, -50.0f), 0.0f);
     EXPECT_EQ (ViewPainting::normalise (1.0f, 0.0f, std::numeric_limits<float>::infinity()), 1.0f);
 }
+
+TEST (ViewPainting, FrequencyLabelNumbers)
+{
+    EXPECT_EQ (ViewPainting::formatFrequency (1500.0f), "1.5k");
+    EXPECT_EQ (ViewPainting::formatFrequency (950.0f), "950");
+    EXPECT_EQ (ViewPainting::formatFrequency (22050.0f), "22.0k");
+    EXPECT_EQ (ViewPainting::formatFrequency (999.0f), "999");
+    EXPECT_EQ (ViewPainting::formatFrequency (1000.0f), "1.0k");
+    EXPECT_EQ (ViewPainting::formatFrequency (20.0f), "20");
+}
