@@ -78,12 +78,12 @@ Bytes findPictureBytes (const juce::File& file)
 }
 } // namespace
 
-juce::Image getAudioFileArtwork (const juce::File& file)
+juce::Image getAudioFileArtwork (const juce::File& file, int maxSide)
 {
     try
     {
         if (const auto bytes = findPictureBytes (file))
-            return juce::ImageFileFormat::loadFrom (bytes->data(), (size_t) bytes->size());
+            return CoverPictureDecoder::decode (bytes->data(), (size_t) bytes->size(), maxSide);
     }
     catch (...)
     {

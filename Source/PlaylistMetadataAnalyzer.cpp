@@ -2,6 +2,7 @@
 #include "PlaylistMetadataAnalyzer.h"
 
 #include "ArtworkHelper.h"
+#include "AudioFileValidation.h"
 
 #include <cmath>
 
@@ -10,72 +11,84 @@ namespace
 constexpr int idlePollMs = 100;
 constexpr int stopTimeoutMs = 5000;
 constexpr int chunkFrames = 8192;
-constexpr int maxChannels = 64;
-
-// Header claims beyond these are treated as an unreadable file.
-bool hasSaneHeader (const juce::AudioFormatReader& reader)
-{
-    return reader.numChannels > 0 && reader.numChannels <= (unsigned int) maxChannels &&
-           std::isfinite (reader.sampleRate) && reader.sampleRate > 0.0 && reader.sampleRate <= 10'000'000.0 &&
-           reader.lengthInSamples >= 0;
-}
 } // namespace
 
 std::optional<AudioFileMeasurement> measureAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                      double secondsToMeasure, const std::function<bool()>& shouldAbort)
+                                                      double secondsToMeasure, const std::function<bool()>& shouldAbort,
+                                                      double budgetSeconds)
 {
     AudioFileMeasurement m;
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto opened = AudioFileValidation::open (formats, file);
 
-    if (reader == nullptr || !hasSaneHeader (*reader))
-        return m;
-
-    m.readable = true;
-    m.sampleRate = reader->sampleRate;
-    m.isStereo = reader->numChannels >= 2;
-    m.durationSeconds = (double) reader->lengthInSamples / reader->sampleRate;
-
-    const auto stretch = (juce::int64) (int) reader->sampleRate * (juce::int64) secondsToMeasure;
-    const auto length = juce::jlimit<juce::int64> (0, std::numeric_limits<int>::max(), reader->lengthInSamples);
-    const auto n = (int) juce::jmin (stretch, length);
-
-    if (n <= 0)
-        return m;
-
-    const auto numChannels = (int) reader->numChannels;
-    juce::AudioBuffer<float> chunk (numChannels, juce::jmin (n, chunkFrames));
-
-    // One float accumulator over channel 0 first, each channel from its first
-    // sample: the same arithmetic as one pass over a whole buffer, in bounded memory.
-    float sum = 0.0f, peak = 0.0f;
-
-    for (int ch = 0; ch < numChannels; ++ch)
+    if (opened.reader == nullptr)
     {
-        for (int pos = 0; pos < n; pos += chunk.getNumSamples())
+        m.error = opened.error;
+        return m;
+    }
+
+    auto& reader = *opened.reader;
+    const auto claims = AudioFileValidation::Claims::of (reader);
+    const auto numChannels = (int) reader.numChannels;
+    const auto length = reader.lengthInSamples;
+    const auto stretch = (juce::int64) std::ceil (reader.sampleRate * juce::jmax (0.0, secondsToMeasure));
+    const auto n = juce::jmin (stretch, length);
+
+    juce::AudioBuffer<float> chunk (numChannels, (int) juce::jlimit<juce::int64> (1, chunkFrames, n));
+    double sum = 0.0, peak = 0.0;
+    juce::int64 finiteCount = 0;
+
+    // One pass, every channel of each chunk at once: each frame is read and decoded once.
+    for (juce::int64 pos = 0; pos < n; pos += chunk.getNumSamples())
+    {
+        if (shouldAbort && shouldAbort())
+            return std::nullopt;
+
+        if (juce::Time::getMillisecondCounterHiRes() - started > budgetSeconds * 1000.0)
         {
-            if (shouldAbort && shouldAbort())
-                return std::nullopt;
+            m.error = "reading took longer than " + juce::String (budgetSeconds, 0) + " s";
+            return m;
+        }
 
-            const int len = juce::jmin (chunk.getNumSamples(), n - pos);
-            chunk.clear();
-            reader->read (&chunk, 0, len, pos, true, true);
+        const int len = (int) juce::jmin<juce::int64> (chunk.getNumSamples(), n - pos);
+        chunk.clear();
+        reader.read (&chunk, 0, len, pos, true, true);
 
+        if (!(AudioFileValidation::Claims::of (reader) == claims))
+        {
+            m.error = "its header changed while it was read";
+            return m;
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
             const float* x = chunk.getReadPointer (ch);
             for (int i = 0; i < len; ++i)
             {
-                sum += x[i] * x[i];
-                peak = juce::jmax (peak, std::abs (x[i]));
+                const double v = x[i];
+                if (!std::isfinite (v))
+                {
+                    ++m.nonFiniteSamples;
+                    continue;
+                }
+                sum += v * v;
+                peak = juce::jmax (peak, std::abs (v));
+                ++finiteCount;
             }
         }
     }
 
-    const float meanSquare = sum / ((float) n * (float) numChannels);
+    m.readable = true;
+    m.sampleRate = reader.sampleRate;
+    m.numChannels = numChannels;
+    m.isStereo = numChannels >= 2;
+    m.durationSeconds = (double) length / reader.sampleRate;
 
-    if (meanSquare > 0.0f)
+    if (finiteCount > 0 && sum > 0.0)
     {
-        const float rms = std::sqrt (meanSquare);
-        m.rmsDb = (double) (20.0f * std::log10 (rms));
-        m.crestFactor = (double) (peak / rms);
+        const double rms = std::sqrt (sum / (double) finiteCount);
+        m.rmsDb = 20.0 * std::log10 (rms);
+        m.crestFactor = peak / rms;
     }
 
     return m;
@@ -127,7 +140,8 @@ void PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer::run()
             return; // asked to stop part-way: the item stays unmeasured
 
         const auto m = *measured;
-        const auto artwork = getAudioFileArtwork (file);
+        // A file that is not readable audio is not worth decoding a picture from.
+        const auto artwork = m.readable ? getAudioFileArtwork (file) : juce::Image();
 
         {
             // Found again by index: appends may have moved the array meanwhile, but
@@ -139,6 +153,9 @@ void PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer::run()
             item.isStereo = m.isStereo;
             item.rmsDb = m.rmsDb;
             item.crestFactor = m.crestFactor;
+            item.numChannels = m.numChannels;
+            item.nonFiniteSamples = m.nonFiniteSamples;
+            item.error = m.readable ? juce::String() : (m.error.isEmpty() ? juce::String ("unreadable") : m.error);
             item.artwork = artwork;
             item.analysed = true;
         }

@@ -90,9 +90,17 @@ int PlaylistPanel::getNumRows()
 
 juce::String PlaylistPanel::describe (const PelkaDravishAudioProcessor::PlaylistItem& item)
 {
-    return juce::String (item.durationSeconds, 2) + " s" + separator + juce::String (item.rmsDb, 1) + " dB RMS" +
-           separator + "Crest " + juce::String (item.crestFactor, 1) + separator + (item.isStereo ? "Stereo" : "Mono") +
-           separator + juce::String (item.sampleRate / 1000.0, 1) + " kHz";
+    if (item.error.isNotEmpty())
+        return "Unreadable: " + item.error;
+
+    auto text = juce::String (item.durationSeconds, 2) + " s" + separator + juce::String (item.rmsDb, 1) + " dB RMS" +
+                separator + "Crest " + juce::String (item.crestFactor, 1) + separator +
+                (item.isStereo ? "Stereo" : "Mono") + separator + juce::String (item.sampleRate / 1000.0, 1) + " kHz";
+
+    if (item.nonFiniteSamples > 0)
+        text += separator + juce::String (item.nonFiniteSamples) + " invalid samples silenced";
+
+    return text;
 }
 
 void PlaylistPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected)

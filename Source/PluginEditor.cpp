@@ -509,9 +509,17 @@ void PelkaDravishAudioProcessorEditor::updateTransportUI()
         return;
     }
 
-    modeLabel.setText (liveModeText, juce::dontSendNotification);
-    modeLabel.setColour (juce::Label::textColourId,
-                         (light ? juce::Colours::black : juce::Colours::white).withAlpha ((juce::uint8) 0x80));
+    if (audioProcessor.statusNotice.isNotEmpty())
+    {
+        modeLabel.setText (audioProcessor.statusNotice, juce::dontSendNotification);
+        modeLabel.setColour (juce::Label::textColourId, Theme::colour (Theme::Role::warning));
+    }
+    else
+    {
+        modeLabel.setText (liveModeText, juce::dontSendNotification);
+        modeLabel.setColour (juce::Label::textColourId,
+                             (light ? juce::Colours::black : juce::Colours::white).withAlpha ((juce::uint8) 0x80));
+    }
     positionSlider.setValue (0.0, juce::dontSendNotification);
     playButton.setButtonText ("Play");
     dawSyncButton.setToggleState (false, juce::dontSendNotification);

@@ -1,6 +1,9 @@
 // Render path, DAW sync, playlist and file loading of the plug-in's processor.
 #include "PluginProcessor.h"
 
+#include "AudioFileValidation.h"
+#include "DroppedFileScanner.h"
+#include "FiniteSampleReader.h"
 #include "PlaylistMetadataAnalyzer.h"
 #include "PluginEditor.h"
 
@@ -68,6 +71,16 @@ void PelkaDravishAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     if (useFileSource.load() && fileLoaded.load())
     {
         transportSource.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, numSamples));
+
+        // The reader already silences non-finite samples; this also catches any that
+        // resampling extreme finite values could make, before they reach the host.
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        {
+            auto* out = buffer.getWritePointer (ch);
+            for (int i = 0; i < numSamples; ++i)
+                if (!std::isfinite (out[i]))
+                    out[i] = 0.0f;
+        }
 
         if (hostJustStopped)
         {
@@ -138,61 +151,49 @@ juce::AudioProcessorEditor* PelkaDravishAudioProcessor::createEditor()
 //==============================================================================
 bool PelkaDravishAudioProcessor::hasAcceptedExtension (const juce::String& path)
 {
-    const auto name = path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
-    if (!name.containsChar ('.'))
-        return false;
-
-    const auto ext = name.fromLastOccurrenceOf (".", true, false).toLowerCase();
-    return ext == ".wav" || ext == ".mp3" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
+    return DroppedFileScanner::hasAcceptedExtension (path);
 }
 
-void PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& paths)
+PelkaDravishAudioProcessor::ImportResult PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& paths)
 {
-    juce::Array<juce::File> candidates;
+    ImportResult result;
+    const auto scanned = DroppedFileScanner::scan (paths, maxFilesPerImport);
+    const auto& candidates = scanned.files;
 
-    for (const auto& path : paths)
-    {
-        // Relative paths would resolve against the working directory and assert.
-        if (!juce::File::isAbsolutePath (path))
-            continue;
-
-        const juce::File f (path);
-
-        if (f.isDirectory())
-        {
-            // Filter by lower-cased extension rather than by wildcard, so "Song.MP3" in
-            // a folder is found on case-sensitive file systems too, as when dropped alone.
-            for (const auto& child : f.findChildFiles (juce::File::findFiles, true, "*"))
-                if (hasAcceptedExtension (child.getFileName()))
-                    candidates.add (child);
-        }
-        else if (f.existsAsFile() && hasAcceptedExtension (f.getFileName()))
-            candidates.add (f);
-    }
+    result.reachedLimit = scanned.reachedLimit;
+    statusNotice = result.reachedLimit ? "Added only the first " + juce::String (maxFilesPerImport) +
+                                             " files of the drop; the rest were left out"
+                                       : juce::String();
 
     if (candidates.isEmpty())
-        return;
+        return result;
 
     {
         const juce::ScopedLock sl (playlistLock);
 
         for (const auto& candidate : candidates)
         {
-            const bool known = std::any_of (playlist.begin(), playlist.end(),
-                                            [&] (const PlaylistItem& item) { return item.file == candidate; });
-            if (!known)
+            if (!playlistKeys.insert (DroppedFileScanner::canonicalKey (candidate)).second)
             {
-                PlaylistItem item;
-                item.file = candidate;
-                playlist.add (item);
+                ++result.duplicates;
+                continue;
             }
+
+            PlaylistItem item;
+            item.file = candidate;
+            playlist.add (item);
+            ++result.added;
         }
     }
 
+    // A drop of only duplicates still reports one change, as any drop of audio files does.
+    triggerPlaylistChangedCallback();
+
+    if (result.added == 0)
+        return result;
+
     if (metadataAnalyzer != nullptr)
         metadataAnalyzer->startThread (juce::Thread::Priority::background);
-
-    triggerPlaylistChangedCallback();
 
     if (selectedIndex == -1)
     {
@@ -201,7 +202,7 @@ void PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& pa
         {
             const juce::ScopedLock sl (playlistLock);
             if (playlist.isEmpty())
-                return;
+                return result;
             selectedIndex = 0;
             first = playlist.getReference (0).file;
         }
@@ -209,6 +210,8 @@ void PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& pa
         loadFile (first);
         triggerPlaylistSelectionChangedCallback();
     }
+
+    return result;
 }
 
 void PelkaDravishAudioProcessor::detachFile()
@@ -224,25 +227,35 @@ void PelkaDravishAudioProcessor::clearFile()
 {
     detachFile();
     currentFileName = {};
+    statusNotice = {};
     fileLoaded.store (false);
     useFileSource.store (false);
 }
 
-void PelkaDravishAudioProcessor::loadFile (const juce::File& file)
+bool PelkaDravishAudioProcessor::loadFile (const juce::File& file)
 {
     detachFile();
 
-    auto* reader = formatManager.createReaderFor (file);
+    auto opened = AudioFileValidation::open (formatManager, file);
 
-    if (reader == nullptr)
-        return;
+    if (opened.reader == nullptr)
+    {
+        // Nothing of the previous file may stay: its name would claim it is still loaded.
+        clearFile();
+        statusNotice = "Cannot read " + file.getFileName() + ": " + opened.error;
+        return false;
+    }
 
+    const auto rate = opened.reader->sampleRate;
+    auto* reader = new FiniteSampleReader (std::move (opened.reader));
     readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
-    transportSource.setSource (readerSource.get(), 0, nullptr, reader->sampleRate);
+    transportSource.setSource (readerSource.get(), 0, nullptr, rate);
 
     currentFileName = file.getFileName();
+    statusNotice = {};
     fileLoaded.store (true);
     useFileSource.store (true);
+    return true;
 }
 
 void PelkaDravishAudioProcessor::selectPlaylistItem (int index, bool startPlayback)
@@ -259,10 +272,10 @@ void PelkaDravishAudioProcessor::selectPlaylistItem (int index, bool startPlayba
         file = playlist.getReference (index).file;
     }
 
-    loadFile (file);
+    const bool loaded = loadFile (file);
     triggerPlaylistSelectionChangedCallback();
 
-    if (startPlayback)
+    if (startPlayback && loaded)
         transportSource.start();
 }
 

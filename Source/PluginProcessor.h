@@ -11,6 +11,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 
 class PelkaDravishAudioProcessor : public juce::AudioProcessor
 {
@@ -25,8 +27,22 @@ public:
         double crestFactor = 1.0;
         bool isStereo = false;
         double sampleRate = 0.0;
+        int numChannels = 0;
+        juce::int64 nonFiniteSamples = 0;
+        juce::String error; // set when the file cannot be read, with the reason
         juce::Image artwork;
     };
+
+    /** What one call of addFilesToPlaylist did. */
+    struct ImportResult
+    {
+        int added = 0;
+        int duplicates = 0;
+        bool reachedLimit = false; // files beyond maxFilesPerImport were left out
+    };
+
+    /** One drop or import adds at most this many files; the rest are left out with a notice. */
+    static constexpr int maxFilesPerImport = 100000;
 
     class PlaylistMetadataAnalyzer;
 
@@ -61,8 +77,14 @@ public:
 
     //==============================================================================
     // Playlist and file loading; message thread only.
-    void addFilesToPlaylist (const juce::StringArray& paths);
-    void loadFile (const juce::File& file);
+    /** Adds the accepted files among the paths, and every accepted file found under
+        folders among them (each folder once, however symbolic links loop back), skipping
+        files already in the playlist under any path that resolves to the same file. */
+    ImportResult addFilesToPlaylist (const juce::StringArray& paths);
+
+    /** Opens the file for playback. A file that cannot be read unloads the current one
+        and leaves "Cannot read NAME: reason" in statusNotice; returns whether it loaded. */
+    bool loadFile (const juce::File& file);
     void selectPlaylistItem (int index, bool startPlayback);
     juce::Array<PlaylistItem> getPlaylistCopy() const;
 
@@ -92,6 +114,10 @@ public:
     juce::AudioTransportSource transportSource;
     juce::String currentFileName;
 
+    /** A message for the status line: a failed load or a drop cut short; empty when
+        there is nothing to say. Message thread only. */
+    juce::String statusNotice;
+
     std::atomic<bool> fileLoaded{false};
     std::atomic<bool> useFileSource{false};
     std::atomic<bool> dawSyncEnabled{false};
@@ -99,6 +125,9 @@ public:
     juce::Array<PlaylistItem> playlist;
     int selectedIndex = -1;
     juce::CriticalSection playlistLock;
+
+    /** Canonical paths of the playlist's files, to find duplicates in constant time. */
+    std::unordered_set<std::string> playlistKeys;
 
     std::unique_ptr<PlaylistMetadataAnalyzer> metadataAnalyzer;
 

@@ -28,6 +28,8 @@ juce::Colour colourFor (Role role, bool light)
         return pick ("#ff161619", "#ffebebee");
     case Role::oddRow:
         return pick ("#ff1b1b1f", "#fff5f5f8");
+    case Role::warning:
+        return pick ("#ffffb020", "#ffb03000");
     }
 
     return juce::Colours::transparentBlack;

@@ -18,7 +18,8 @@ enum class Role
     onAccentText,
     selectedRow,
     evenRow,
-    oddRow
+    oddRow,
+    warning // a failed load or a drop cut short, in the status line
 };
 
 /** The role's colour in the given theme. */

@@ -17,3 +17,13 @@ pkg_check_modules(PELKA_TAGLIB REQUIRED IMPORTED_TARGET taglib)
 add_library(pelka_taglib INTERFACE)
 target_link_libraries(pelka_taglib INTERFACE PkgConfig::PELKA_TAGLIB)
 add_library(pelka::taglib ALIAS pelka_taglib)
+
+# Cover pictures are decoded by libraries whose error paths return instead of
+# jumping through our code: libpng's simplified API, TurboJPEG and giflib.
+pkg_check_modules(PELKA_PICTURES REQUIRED IMPORTED_TARGET libpng libturbojpeg)
+find_path(PELKA_GIF_INCLUDE_DIR gif_lib.h REQUIRED)
+find_library(PELKA_GIF_LIBRARY gif REQUIRED)
+add_library(pelka_pictures INTERFACE)
+target_include_directories(pelka_pictures INTERFACE ${PELKA_GIF_INCLUDE_DIR})
+target_link_libraries(pelka_pictures INTERFACE PkgConfig::PELKA_PICTURES ${PELKA_GIF_LIBRARY})
+add_library(pelka::pictures ALIAS pelka_pictures)

@@ -23,7 +23,14 @@ add_executable(PelkaDravishTests
     tests/PluginEditorTests.cpp
     tests/PlaylistPanelTests.cpp
     tests/EmbeddedFontsTests.cpp
-    tests/EditorSnapshotTests.cpp)
+    tests/EditorSnapshotTests.cpp
+    tests/AudioFileValidationTests.cpp
+    tests/CoverPictureDecoderTests.cpp
+    tests/DroppedFileScannerTests.cpp
+    tests/fuzz/FileMutator.cpp
+    tests/fuzz/FuzzSeeds.cpp
+    tests/fuzz/FuzzTarget.cpp
+    tests/fuzz/FuzzTests.cpp)
 
 # See JUCE through the shared code's own include paths and settings, so both sides
 # agree on every JUCE configuration macro (linking the modules again would compile
@@ -33,7 +40,8 @@ target_include_directories(PelkaDravishTests PRIVATE
     $<TARGET_PROPERTY:PelkaDravish,INCLUDE_DIRECTORIES>)
 target_compile_definitions(PelkaDravishTests PRIVATE
     $<TARGET_GENEX_EVAL:PelkaDravish,$<TARGET_PROPERTY:PelkaDravish,COMPILE_DEFINITIONS>>)
-target_compile_definitions(PelkaDravishTests PRIVATE PELKA_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/snapshots")
+target_compile_definitions(PelkaDravishTests PRIVATE PELKA_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/snapshots"
+    PELKA_FUZZ_DIR="${CMAKE_BINARY_DIR}/fuzz")
 target_link_libraries(PelkaDravishTests PRIVATE PelkaDravish GTest::gtest Threads::Threads ${CMAKE_DL_LIBS})
 
 if(PELKA_SANITIZER STREQUAL "")

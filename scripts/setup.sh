@@ -17,7 +17,7 @@ PACKAGES=(
   # test fixtures and a display for headless GUI tests
   lame sox xvfb xauth
   # embedded cover art
-  libtag1-dev
+  libtag1-dev libpng-dev libturbojpeg0-dev libgif-dev
   # independent hosts for the end-to-end tests: JACK + jalv + ecasound, Ardour's VST3 scanner
   jackd2 jalv ecasound ardour xdotool imagemagick python3
 )

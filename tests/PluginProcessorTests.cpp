@@ -261,28 +261,38 @@ TEST_F (FileMode, StoppedTransportRendersSilence)
     EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
 }
 
-TEST_F (FileMode, CorruptFileAfterAGoodOneKeepsTheNameAndRendersSilence)
+TEST_F (FileMode, CorruptFileAfterAGoodOneUnloadsItAndSaysWhy)
 {
     const auto corrupt = temp.getFile ("broken.wav");
     ASSERT_TRUE (corrupt.replaceWithText ("RIFF this is not a wave file at all"));
 
     Processor p;
     prepare (p);
-    p.loadFile (constantFile);
+    ASSERT_TRUE (p.loadFile (constantFile));
     p.transportSource.start();
-    p.loadFile (corrupt);
+    EXPECT_FALSE (p.loadFile (corrupt));
 
-    EXPECT_EQ (p.currentFileName, "constant.wav");
-    EXPECT_TRUE (p.fileLoaded.load());
-    EXPECT_TRUE (p.useFileSource.load());
+    // Nothing of the good file may remain: its name would claim it is still playing.
+    EXPECT_EQ (p.currentFileName, "");
+    EXPECT_FALSE (p.fileLoaded.load());
+    EXPECT_FALSE (p.useFileSource.load());
     EXPECT_EQ (p.readerSource, nullptr);
     EXPECT_FALSE (p.transportSource.isPlaying());
+    EXPECT_TRUE (p.statusNotice.startsWith ("Cannot read broken.wav: ")) << p.statusNotice;
 
+    // Back on the live input, bit for bit.
     p.transportSource.start(); // no source: must not start or render
     auto buffer = noiseBlock (2, 9);
+    const auto expected = buffer;
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i));
+
+    // A good file afterwards loads and clears the notice.
+    EXPECT_TRUE (p.loadFile (constantFile));
+    EXPECT_EQ (p.statusNotice, "");
 }
 
 TEST_F (FileMode, CorruptFileWithNothingLoadedKeepsLiveInput)

@@ -1,0 +1,219 @@
+// The fuzz harness: thousands of structure-aware mutants of small seed files through
+// measurement, cover art and playback, then a folder of them through the background
+// analyser. Any crash, sanitizer report, hang or broken promise fails the run; the
+// mutant being driven is always on disk at build/fuzz/current.* to reproduce it.
+//
+// PELKA_FUZZ_MUTANTS sets how many mutants (default 3000); PELKA_FUZZ_SEED the first
+// mutation seed, so a long run can continue where another stopped.
+#include "fuzz/FileMutator.h"
+#include "fuzz/FuzzSeeds.h"
+#include "fuzz/FuzzTarget.h"
+
+#include "PlaylistMetadataAnalyzer.h"
+#include "helpers/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <thread>
+
+namespace
+{
+#ifndef PELKA_FUZZ_DIR
+ #define PELKA_FUZZ_DIR "fuzz"
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool underSanitizer = true;
+#else
+constexpr bool underSanitizer = false;
+#endif
+
+// No single file may take longer than this anywhere (measurement has its own 10 s budget).
+constexpr double hangLimitSeconds = 60.0;
+
+int envInt (const char* name, int fallback)
+{
+    const char* v = std::getenv (name);
+    return v != nullptr ? juce::String (v).getIntValue() : fallback;
+}
+
+long peakRssKiB()
+{
+    rusage usage{};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+/** Aborts the process, naming the file, when one step outlasts the hang limit. */
+class HangWatchdog
+{
+public:
+    HangWatchdog()
+        : thread ([this]
+                  {
+                      while (!quit.load())
+                      {
+                          std::this_thread::sleep_for (std::chrono::milliseconds (200));
+                          const double started = stepStarted.load();
+                          if (started > 0.0 &&
+                              juce::Time::getMillisecondCounterHiRes() - started > hangLimitSeconds * 1000.0)
+                          {
+                              std::cerr << "HANG: " << current.load() << " took longer than " << hangLimitSeconds
+                                        << " s" << std::endl;
+                              std::abort();
+                          }
+                      }
+                  })
+    {
+    }
+
+    ~HangWatchdog()
+    {
+        quit.store (true);
+        thread.join();
+    }
+
+    void begin (const char* what)
+    {
+        current.store (what);
+        stepStarted.store (juce::Time::getMillisecondCounterHiRes());
+    }
+    void end() { stepStarted.store (0.0); }
+
+private:
+    std::atomic<bool> quit{false};
+    std::atomic<double> stepStarted{0.0};
+    std::atomic<const char*> current{""};
+    std::thread thread;
+};
+
+juce::File fuzzFolder()
+{
+    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (PELKA_FUZZ_DIR);
+    folder.createDirectory();
+    return folder;
+}
+} // namespace
+
+TEST (Fuzz, MutatedFilesNeitherCrashNorHangNorShowGarbage)
+{
+    testhelpers::TempFolder temp;
+    const auto seeds = fuzz::makeSeeds (temp.getFile ("seeds"));
+    ASSERT_EQ (seeds.size(), 24u) << "every format with every cover";
+
+    const int mutants = envInt ("PELKA_FUZZ_MUTANTS", 3000);
+    const auto firstSeed = (juce::uint32) envInt ("PELKA_FUZZ_SEED", 1);
+    const auto folder = fuzzFolder();
+
+    PelkaDravishAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    // The idle plug-in, with an ordinary file played once, is the memory baseline.
+    {
+        const auto plain = folder.getChildFile ("current" + seeds.front().extension);
+        plain.replaceWithData (seeds.front().bytes.getData(), seeds.front().bytes.getSize());
+        fuzz::driveFile (plain, processor, 0);
+    }
+    const long idleKiB = peakRssKiB();
+
+    HangWatchdog watchdog;
+    int readable = 0, failures = 0;
+    double slowestMs = 0.0;
+    std::string slowestName;
+
+    for (int n = 0; n < mutants; ++n)
+    {
+        const auto mutationSeed = firstSeed + (juce::uint32) n;
+        const auto& seed = seeds[(size_t) n % seeds.size()];
+        fuzz::FileMutator mutator (mutationSeed);
+        const auto bytes = mutator.mutate (seed.bytes);
+
+        const auto file = folder.getChildFile ("current" + seed.extension);
+        file.replaceWithData (bytes.getData(), bytes.getSize());
+        const auto name = seed.name.toStdString() + " mutation " + std::to_string (mutationSeed);
+
+        watchdog.begin (name.c_str());
+        const auto report = fuzz::driveFile (file, processor, mutationSeed);
+        watchdog.end();
+
+        readable += report.readable ? 1 : 0;
+        if (report.slowestStepMs > slowestMs)
+        {
+            slowestMs = report.slowestStepMs;
+            slowestName = name;
+        }
+
+        for (const auto& problem : report.problems)
+        {
+            ADD_FAILURE() << name << ": " << problem;
+            if (++failures == 1)
+                file.copyFileTo (folder.getChildFile ("failed-" + juce::String (mutationSeed) + seed.extension));
+        }
+
+        // Change messages from the transport pile up unless the loop runs now and then.
+        if (n % 64 == 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    const long growthMiB = (peakRssKiB() - idleKiB) / 1024;
+    std::cout << "fuzz: " << mutants << " mutants, " << readable << " readable, slowest step " << slowestMs
+              << " ms (" << slowestName << "), peak memory " << growthMiB << " MiB above idle" << std::endl;
+
+    EXPECT_LT (slowestMs, defaultMeasurementBudgetSeconds * 1000.0 * (underSanitizer ? 3.0 : 1.0));
+    if (!underSanitizer) // the sanitizers' own shadow memory and quarantine would count too
+        EXPECT_LE (growthMiB, 64);
+}
+
+// A folder of mutants and crafted files, with a symbolic link loop, through import and
+// the background analyser: every row ends measured, with figures or a reason.
+TEST (Fuzz, FolderOfDamagedFilesImportsAndMeasures)
+{
+    testhelpers::TempFolder temp;
+    const auto seeds = fuzz::makeSeeds (temp.getFile ("seeds"));
+    const auto dropped = temp.getFile ("dropped");
+    dropped.getChildFile ("deep").createDirectory();
+
+    constexpr int count = 240;
+    for (int n = 0; n < count; ++n)
+    {
+        const auto& seed = seeds[(size_t) n % seeds.size()];
+        fuzz::FileMutator mutator (100000u + (juce::uint32) n);
+        const auto bytes = mutator.mutate (seed.bytes);
+        dropped.getChildFile (n % 2 == 0 ? "deep" : ".")
+            .getChildFile (juce::String (n) + seed.extension)
+            .replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    // deep/loop -> the dropped folder itself: followed once, never again.
+    ASSERT_TRUE (dropped.createSymbolicLink (dropped.getChildFile ("deep/loop"), true));
+
+    PelkaDravishAudioProcessor processor;
+    HangWatchdog watchdog;
+    watchdog.begin ("folder import");
+    const auto result = processor.addFilesToPlaylist ({dropped.getFullPathName()});
+    watchdog.end();
+
+    EXPECT_EQ (result.added, count);
+    EXPECT_EQ (result.duplicates, 0);
+
+    const auto allMeasured = [&]
+    {
+        const auto items = processor.getPlaylistCopy();
+        return std::all_of (items.begin(), items.end(), [] (const auto& i) { return i.analysed; });
+    };
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil (allMeasured, underSanitizer ? 600000 : 120000));
+
+    for (const auto& item : processor.getPlaylistCopy())
+    {
+        if (item.error.isNotEmpty())
+            continue;
+        EXPECT_TRUE (std::isfinite (item.durationSeconds) && item.durationSeconds >= 0.0) << item.file.getFileName();
+        EXPECT_TRUE (std::isfinite (item.rmsDb) && std::isfinite (item.crestFactor)) << item.file.getFileName();
+        EXPECT_GE (item.sampleRate, 1000.0) << item.file.getFileName();
+    }
+}
