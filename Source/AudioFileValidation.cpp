@@ -47,9 +47,12 @@ juce::int64 bytesPerFrame (const juce::AudioFormatReader& reader)
 
 juce::String checkReaderClaims (const juce::AudioFormatReader& reader, juce::int64 fileSizeInBytes)
 {
-    if (reader.numChannels < 1 || reader.numChannels > maxChannels)
-        return juce::String (reader.numChannels) + " channels (1 to " + juce::String (maxChannels) +
-               " are supported)";
+    if (reader.numChannels < 1)
+        return "no channels";
+
+    // Some readers sign-extend a 16-bit count: say "more than" rather than a wrapped number.
+    if (reader.numChannels > maxChannels)
+        return "more than " + juce::String (maxChannels) + " channels";
 
     if (auto bits = checkBitDepth (reader); bits.isNotEmpty())
         return bits;

@@ -1,1 +1,101 @@
-// placeholder
+// Dropped folders: walked once each however links loop, capped, in a stable order;
+// the same file under two paths is one file.
+#include "DroppedFileScanner.h"
+#include "PluginProcessor.h"
+
+#include "helpers/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::StringArray relativeNames (const juce::Array<juce::File>& files, const juce::File& root)
+{
+    juce::StringArray names;
+    for (const auto& f : files)
+        names.add (f.getRelativePathFrom (root));
+    return names;
+}
+
+class DroppedFolder : public ::testing::Test
+{
+protected:
+    testhelpers::TempFolder temp;
+    juce::File root = temp.getFile ("drop");
+
+    void SetUp() override
+    {
+        for (const auto* path : {"b.wav", "a.FLAC", "notes.txt", "deep/c.mp3", "deep/deeper/d.aiff"})
+        {
+            ASSERT_TRUE (root.getChildFile (path).create());
+        }
+    }
+};
+} // namespace
+
+TEST_F (DroppedFolder, LinkLoopsAreFollowedOnce)
+{
+    // deep/loop and deep/again lead back to the dropped folder; deep/deeper/up to deep.
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("deep/loop"), true));
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("deep/again"), true));
+    ASSERT_TRUE (root.getChildFile ("deep").createSymbolicLink (root.getChildFile ("deep/deeper/up"), true));
+
+    const auto result = DroppedFileScanner::scan ({root.getFullPathName()}, 1000);
+
+    EXPECT_EQ (relativeNames (result.files, root), juce::StringArray ({"a.FLAC", "b.wav", "deep/c.mp3", "deep/deeper/d.aiff"}));
+    EXPECT_FALSE (result.reachedLimit);
+}
+
+TEST_F (DroppedFolder, TheLimitCutsTheDropAndSaysSo)
+{
+    struct Case
+    {
+        int limit;
+        int expectedFiles;
+        bool expectedReached;
+    };
+    for (const auto& c : {Case{4, 4, false}, Case{3, 3, true}, Case{1, 1, true}, Case{0, 0, true}})
+    {
+        const auto result = DroppedFileScanner::scan ({root.getFullPathName()}, c.limit);
+        EXPECT_EQ (result.files.size(), c.expectedFiles) << c.limit;
+        EXPECT_EQ (result.reachedLimit, c.expectedReached) << c.limit;
+    }
+
+    // Files dropped one by one count against the same limit.
+    const auto result = DroppedFileScanner::scan (
+        {root.getChildFile ("b.wav").getFullPathName(), root.getChildFile ("a.FLAC").getFullPathName()}, 1);
+    EXPECT_EQ (result.files.size(), 1);
+    EXPECT_TRUE (result.reachedLimit);
+}
+
+TEST_F (DroppedFolder, OnlyAbsoluteExistingAcceptedPathsCount)
+{
+    const auto result = DroppedFileScanner::scan ({"relative/b.wav", "", root.getChildFile ("notes.txt").getFullPathName(),
+                                                   root.getChildFile ("missing.wav").getFullPathName(),
+                                                   root.getChildFile ("b.wav").getFullPathName()},
+                                                  1000);
+    EXPECT_EQ (relativeNames (result.files, root), juce::StringArray ({"b.wav"}));
+}
+
+TEST_F (DroppedFolder, TheSameFileUnderTwoPathsIsOneItem)
+{
+    const auto file = root.getChildFile ("b.wav");
+    const auto link = temp.getFile ("link-to-b.wav");
+    ASSERT_TRUE (file.createSymbolicLink (link, true));
+    const auto dotted = root.getFullPathName() + "/deep/../b.wav";
+
+    EXPECT_EQ (DroppedFileScanner::canonicalKey (link), DroppedFileScanner::canonicalKey (file));
+    EXPECT_EQ (DroppedFileScanner::canonicalKey (juce::File (dotted)), DroppedFileScanner::canonicalKey (file));
+
+    ASSERT_TRUE (testhelpers::writeAudioFile (file, testhelpers::makeBuffer (2, 480, [] (int, int) { return 0.1f; }),
+                                              48000.0));
+    PelkaDravishAudioProcessor p;
+    const auto first = p.addFilesToPlaylist ({file.getFullPathName(), link.getFullPathName(), dotted});
+    EXPECT_EQ (first.added, 1);
+    EXPECT_EQ (first.duplicates, 2);
+
+    const auto again = p.addFilesToPlaylist ({root.getFullPathName()});
+    EXPECT_EQ (again.added, 3); // a.FLAC, c.mp3, d.aiff; b.wav is known
+    EXPECT_EQ (again.duplicates, 1);
+    EXPECT_EQ (p.getPlaylistCopy().size(), 4);
+}
