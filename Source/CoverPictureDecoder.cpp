@@ -18,9 +18,9 @@ bool startsWith (const void* data, size_t size, const char* magic, size_t magicS
     return size >= magicSize && std::memcmp (data, magic, magicSize) == 0;
 }
 
-bool withinCap (juce::int64 width, juce::int64 height)
+bool withinCap (juce::int64 width, juce::int64 height, int bytesPerPixel = 0)
 {
-    return width > 0 && height > 0 && width * height <= maxPixels;
+    return width > 0 && height > 0 && width * height <= maxPixels && width * height * bytesPerPixel <= maxDecodedBytes;
 }
 
 // Averages each destination pixel's box of source pixels: a clean thumbnail at any ratio.
@@ -73,14 +73,15 @@ juce::Image decodePng (const void* data, size_t size)
     if (!png_image_begin_read_from_memory (&image, data, size))
         return {};
 
-    if (!withinCap (image.width, image.height))
+    // JUCE's pixels lie in memory as B, G, R(, A) on every platform it runs on.
+    const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+
+    if (!withinCap (image.width, image.height, hasAlpha ? 4 : 3))
     {
         png_image_free (&image);
         return {};
     }
 
-    // JUCE's pixels lie in memory as B, G, R(, A) on every platform it runs on.
-    const bool hasAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = hasAlpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
 
     juce::Image decoded (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, (int) image.width, (int) image.height, false,
@@ -204,7 +205,7 @@ juce::Image decodeGif (const void* data, size_t size)
         const auto& desc = gif->Image;
         const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
         const int w = desc.Width, h = desc.Height;
-        if (map == nullptr || map->Colors == nullptr || !withinCap (w, h))
+        if (map == nullptr || map->Colors == nullptr || !withinCap (w, h, 4))
             return {};
 
         // Interlaced frames store rows in four passes: every 8th from 0, every 8th

@@ -9,6 +9,10 @@ namespace CoverPictureDecoder
 /** Pictures whose header claims more pixels than this are refused before any allocation. */
 constexpr juce::int64 maxPixels = 16 * 1024 * 1024;
 
+/** PNG and GIF decode at full size first: their pixels may take at most this much
+    (a 3000 x 3000 cover with alpha takes 36 MB). JPEG decodes already scaled down. */
+constexpr juce::int64 maxDecodedBytes = 48 * 1024 * 1024;
+
 /** The side the playlist's thumbnails are kept at: twice the row's 36 px box, for HiDPI. */
 constexpr int thumbnailSide = 72;
 

@@ -58,3 +58,18 @@ gtest_discover_tests(PelkaDravishTests
 if(PELKA_BUILD_PLUGIN AND NOT APPLE)
     include(cmake/HostTests.cmake)
 endif()
+
+# The coverage-guided fuzzer, built only in a clang build with PELKA_SANITIZER=fuzzer.
+if(PELKA_SANITIZER STREQUAL "fuzzer")
+    add_executable(PelkaDravishFuzzer
+        tests/fuzz/LibFuzzerTarget.cpp
+        tests/fuzz/FileMutator.cpp
+        tests/fuzz/FuzzSeeds.cpp
+        tests/fuzz/FuzzTarget.cpp
+        tests/helpers/TestAudioFiles.cpp)
+    target_include_directories(PelkaDravishFuzzer PRIVATE tests $<TARGET_PROPERTY:PelkaDravish,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(PelkaDravishFuzzer PRIVATE
+        $<TARGET_GENEX_EVAL:PelkaDravish,$<TARGET_PROPERTY:PelkaDravish,COMPILE_DEFINITIONS>>)
+    target_link_libraries(PelkaDravishFuzzer PRIVATE PelkaDravish Threads::Threads ${CMAKE_DL_LIBS})
+    target_link_options(PelkaDravishFuzzer PRIVATE -fsanitize=fuzzer)
+endif()

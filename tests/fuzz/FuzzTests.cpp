@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -216,4 +218,102 @@ TEST (Fuzz, FolderOfDamagedFilesImportsAndMeasures)
         EXPECT_TRUE (std::isfinite (item.rmsDb) && std::isfinite (item.crestFactor)) << item.file.getFileName();
         EXPECT_GE (item.sampleRate, 1000.0) << item.file.getFileName();
     }
+}
+
+namespace
+{
+long statusKiB (const char* field)
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf (field, false, false).trim().getLargeIntValue();
+}
+
+/** Drives the file in a forked child, whose peak resident memory starts at what the
+    parent holds now: the child's growth is the file's own cost. -1 if the child died. */
+int childPeakGrowthMiB (const juce::File& file)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        PelkaDravishAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        const long idle = statusKiB ("VmRSS:");
+        fuzz::driveFile (file, processor, 1);
+        _exit ((int) juce::jlimit (0L, 250L, (statusKiB ("VmHWM:") - idle) / 1024));
+    }
+
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+} // namespace
+
+// The most an accepted file may cost: covers at the size caps, the widest accepted
+// header with a lying size, and claims far beyond the caps.
+TEST (Fuzz, CraftedFilesStayWithinTheMemoryBudget)
+{
+    if (underSanitizer)
+        GTEST_SKIP() << "the sanitizers' shadow memory would count too";
+
+    testhelpers::TempFolder temp;
+    const auto tone = testhelpers::makeBuffer (2, 4410, [] (int, int i) { return testhelpers::sine (440.0, 44100.0, i); });
+
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        std::function<juce::MemoryBlock()> cover;
+        const char* mime;
+    };
+    const Case cases[] = {
+        {"4096 x 4096 JPEG cover", "jpeg.mp3", [] { return fuzz::makeJpeg (4096, 4096); }, "image/jpeg"},
+        {"4000 x 4000 PNG cover", "png.flac", [] { return fuzz::makePng (4000, 4000); }, "image/png"},
+        {"3000 x 3000 GIF cover", "gif.wav", [] { return fuzz::makeGif (3000, 3000); }, "image/gif"},
+        {"PNG cover claiming 100000 x 100000", "huge.aiff",
+         []
+         {
+             auto png = fuzz::makePng (8, 8);
+             auto* b = static_cast<juce::uint8*> (png.getData());
+             b[17] = 0x01, b[18] = 0x86, b[19] = 0xa0, b[21] = 0x01, b[22] = 0x86, b[23] = 0xa0; // 100000 each
+             return png;
+         },
+         "image/png"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = temp.getFile (c.fileName);
+        const bool written = file.hasFileExtension ("mp3") ? testhelpers::writeMp3File (file, tone, 44100.0)
+                                                           : testhelpers::writeAudioFile (file, tone, 44100.0, 16);
+        ASSERT_TRUE (written && fuzz::embedPicture (file, c.cover(), c.mime)) << c.name;
+
+        const int growth = childPeakGrowthMiB (file);
+        std::cout << "memory: " << c.name << ": " << growth << " MiB above idle" << std::endl;
+        EXPECT_GE (growth, 0) << c.name << ": the child died";
+        EXPECT_LE (growth, 64) << c.name;
+    }
+
+    // The widest header accepted: 64 channels at 768 kHz, 32-bit, with a data chunk
+    // that claims 4 GB and a file of a few frames.
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt (-1);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort (64);
+    wav.writeInt (768000);
+    wav.writeInt (768000 * 256);
+    wav.writeShort (256);
+    wav.writeShort (32);
+    wav.write ("data", 4);
+    wav.writeInt (-16);
+    for (int i = 0; i < 256 * 64; ++i)
+        wav.writeByte ((char) i);
+    const auto widest = temp.getFile ("widest.wav");
+    widest.replaceWithData (wav.getData(), wav.getDataSize());
+    const int growth = childPeakGrowthMiB (widest);
+    std::cout << "memory: widest accepted header: " << growth << " MiB above idle" << std::endl;
+    EXPECT_GE (growth, 0);
+    EXPECT_LE (growth, 64);
 }
