@@ -575,6 +575,7 @@ bool PelkaDravishAudioProcessorEditor::isInterestedInFileDrag (const juce::Strin
 void PelkaDravishAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
 {
     audioProcessor.addFilesToPlaylist (files);
+    updateTransportUI(); // a drop cut short says so in the status line
 }
 
 //==============================================================================

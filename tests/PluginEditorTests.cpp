@@ -305,6 +305,29 @@ TEST_F (EditorFixture, ClearWhileSyncedAndPlayingReturnsToLiveInput)
     EXPECT_EQ (editor->modeLabel.getText(), "Mode: Live Input (Hardware / DAW)");
 }
 
+TEST_F (EditorFixture, AnUnreadableSelectionSaysWhyAndLeavesNothingLoaded)
+{
+    testhelpers::TempFolder temp;
+    processor.prepareToPlay (44100.0, 512);
+    const auto good = writeTone (temp.getFile ("good.wav"), 0.5);
+    const auto bad = temp.getFile ("bad.wav");
+    bad.replaceWithText ("RIFF, then nothing a reader could use");
+    processor.addFilesToPlaylist ({good.getFullPathName(), bad.getFullPathName()});
+    testhelpers::pumpMessages (20);
+    ASSERT_EQ (editor->modeLabel.getText(), "File: good.wav");
+
+    processor.selectPlaylistItem (1, true);
+    testhelpers::pumpMessages (20);
+    EXPECT_EQ (editor->modeLabel.getText(), "Cannot read bad.wav: not a readable WAV, AIFF, FLAC or MP3 file");
+    EXPECT_EQ (editor->modeLabel.findColour (juce::Label::textColourId), Theme::colour (Theme::Role::warning));
+    EXPECT_FALSE (editor->playButton.isEnabled());
+    EXPECT_FALSE (processor.transportSource.isPlaying());
+
+    processor.selectPlaylistItem (0, false);
+    testhelpers::pumpMessages (20);
+    EXPECT_EQ (editor->modeLabel.getText(), "File: good.wav");
+}
+
 TEST_F (EditorFixture, PlayButtonAndTickShowThePlayingState)
 {
     testhelpers::TempFolder temp;
