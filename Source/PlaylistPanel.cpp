@@ -153,7 +153,8 @@ void PlaylistPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int widt
     const juce::Rectangle<float> second (textX, (float) m, textWidth, (float) (m - 4));
     if (item.analysed)
     {
-        g.setColour (textBase().withAlpha ((juce::uint8) 0x99));
+        g.setColour (item.error.isNotEmpty() ? Theme::colour (Theme::Role::warning)
+                                             : textBase().withAlpha ((juce::uint8) 0x99));
         g.drawText (describe (item), second, juce::Justification::left, true);
     }
     else

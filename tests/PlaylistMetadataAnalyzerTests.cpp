@@ -114,6 +114,25 @@ TEST (PlaylistMetadataAnalyzer, UnreadableAndHostileFilesKeepTheImportValues)
     }
 }
 
+TEST (PlaylistMetadataAnalyzer, AFileOverItsTimeBudgetIsUnreadable)
+{
+    testhelpers::TempFolder temp;
+    const auto f = temp.getFile ("slow.wav");
+    ASSERT_TRUE (testhelpers::writeAudioFile (f, makeBuffer (2, 48000, [] (int, int i) { return sine (100.0, 48000.0, i); }),
+                                              48000.0));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    const auto m = measureAudioFile (formats, f, 5.0, {}, 0.0);
+    ASSERT_TRUE (m.has_value());
+    EXPECT_FALSE (m->readable);
+    EXPECT_EQ (m->error, "reading took longer than 0 s");
+
+    const auto inTime = measureAudioFile (formats, f, 5.0, {}, 60.0);
+    ASSERT_TRUE (inTime.has_value());
+    EXPECT_TRUE (inTime->readable);
+}
+
 // An independent tool over the same first five seconds: SoX's overall RMS and peak.
 TEST (PlaylistMetadataAnalyzer, AgreesWithSoxStats)
 {
