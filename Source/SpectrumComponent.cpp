@@ -5,6 +5,7 @@
 #include "ViewPainting.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -22,8 +23,10 @@ constexpr LogLine logLines[] = {{20.0f, "20"},     {50.0f, "50"},     {100.0f, "
 
 } // namespace
 
-SpectrumComponent::SpectrumComponent()
+SpectrumComponent::SpectrumComponent() : pointsL ((size_t) numBins), pointsR ((size_t) numBins)
 {
+    setOpaque (true); // every pixel is painted: the window need not paint beneath
+
     for (int i = 0; i < fftSize; ++i)
     {
         const double r = (double) i / (double) (fftSize - 1);
@@ -39,7 +42,7 @@ SpectrumComponent::SpectrumComponent()
 
 bool SpectrumComponent::pushSamples (const float* left, const float* right, int numSamples)
 {
-    bool analysed = false;
+    bool analysed = false, changed = false;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -50,18 +53,19 @@ bool SpectrumComponent::pushSamples (const float* left, const float* right, int 
         if (++samplesSinceLastFFT >= hopSize)
         {
             samplesSinceLastFFT = 0;
-            analyseFrame();
+            changed = analyseFrame() || changed;
             analysed = true;
         }
     }
 
-    if (analysed)
+    // A settled spectrum (silence, a steady tone) draws the same curves again: leave them.
+    if (changed)
         repaint();
 
     return analysed;
 }
 
-void SpectrumComponent::analyseFrame()
+bool SpectrumComponent::analyseFrame()
 {
     // Oldest sample first: the ring's write position is also its oldest entry.
     const auto head = (size_t) fifoWritePos;
@@ -79,11 +83,20 @@ void SpectrumComponent::analyseFrame()
     windowFrame (fftFifoL, fftDataL);
     windowFrame (fftFifoR, fftDataR);
 
+    bool changed = false;
+
     for (size_t b = 0; b < (size_t) numBins; ++b)
     {
-        spectrumDbL[b] = 20.0f * std::log10 (std::max (magnitudeFloor, fftDataL[b] * magnitudeScale));
-        spectrumDbR[b] = 20.0f * std::log10 (std::max (magnitudeFloor, fftDataR[b] * magnitudeScale));
+        const float l = 20.0f * std::log10 (std::max (magnitudeFloor, fftDataL[b] * magnitudeScale));
+        const float r = 20.0f * std::log10 (std::max (magnitudeFloor, fftDataR[b] * magnitudeScale));
+        // Compared as bits, so a NaN bin that stays NaN counts as unchanged.
+        changed = changed || std::memcmp (&l, &spectrumDbL[b], sizeof (float)) != 0 ||
+                  std::memcmp (&r, &spectrumDbR[b], sizeof (float)) != 0;
+        spectrumDbL[b] = l;
+        spectrumDbR[b] = r;
     }
+
+    return changed;
 }
 
 void SpectrumComponent::clear()
@@ -114,6 +127,7 @@ void SpectrumComponent::setDbRange (float minimum, float maximum)
 {
     minDb = minimum;
     maxDb = maximum;
+    canvas.invalidateBackground();
     repaint();
 }
 
@@ -121,12 +135,14 @@ void SpectrumComponent::setFrequencyRange (float minimum, float maximum)
 {
     minFreq = minimum;
     maxFreq = maximum;
+    canvas.invalidateBackground();
     repaint();
 }
 
 void SpectrumComponent::setLogScale (bool shouldBeLog)
 {
     logScale = shouldBeLog;
+    canvas.invalidateBackground();
     repaint();
 }
 
@@ -185,10 +201,8 @@ std::vector<SpectrumComponent::GridLine> SpectrumComponent::getFrequencyGridLine
     return lines;
 }
 
-void SpectrumComponent::paint (juce::Graphics& g)
+void SpectrumComponent::paintGrid (juce::Graphics& g, float w, float h) const
 {
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
     const auto labelColour = juce::Colours::white.withAlpha ((juce::uint8) 0x66);
 
     g.fillAll (ViewPainting::background());
@@ -197,8 +211,7 @@ void SpectrumComponent::paint (juce::Graphics& g)
     for (const auto& line : getLevelGridLines (h))
     {
         g.setColour (ViewPainting::gridColour());
-        if (w > 0.0f)
-            g.drawHorizontalLine ((int) line.position, 0.0f, w);
+        g.drawHorizontalLine ((int) line.position, 0.0f, w);
         g.setColour (labelColour);
         g.drawText (line.label, juce::Rectangle<int> ((int) (w - 50.0f), (int) (line.position - 12.0f), 45, 10),
                     juce::Justification::right, true);
@@ -207,14 +220,21 @@ void SpectrumComponent::paint (juce::Graphics& g)
     for (const auto& line : getFrequencyGridLines (w))
     {
         g.setColour (ViewPainting::gridColour());
-        if (h > 0.0f)
-            g.drawVerticalLine ((int) line.position, 0.0f, h);
+        g.drawVerticalLine ((int) line.position, 0.0f, h);
         g.setColour (labelColour);
         g.drawText (line.label, juce::Rectangle<int> ((int) (line.position - 20.0f), (int) (h - 15.0f), 40, 12),
                     juce::Justification::centred, true);
     }
+}
 
-    std::vector<juce::Point<float>> pointsL ((size_t) numBins), pointsR ((size_t) numBins);
+void SpectrumComponent::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
+    if (!canvas.begin (g, getWidth(), getHeight(), Theme::isLightTheme, [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
+        return;
+
     for (int b = 0; b < numBins; ++b)
     {
         const float x = frequencyToX ((float) sampleRate * (float) b * (1.0f / (float) fftSize), w);
@@ -222,8 +242,9 @@ void SpectrumComponent::paint (juce::Graphics& g)
         pointsR[(size_t) b] = {x, levelToY (spectrumDbR[(size_t) b], h)};
     }
 
-    ViewPainting::strokeTrace (g, pointsL, Theme::leftChannel(), 0xcc);
-    ViewPainting::strokeTrace (g, pointsR, Theme::rightChannel(), 0xcc);
+    canvas.drawTrace (pointsL, Theme::leftChannel(), 0xcc);
+    canvas.drawTrace (pointsR, Theme::rightChannel(), 0xcc);
+    canvas.finish (g);
 
     ViewPainting::drawTitle (g, "FREQUENCY DOMAIN / SPECTRUM");
     ViewPainting::drawBorder (g, w, h);

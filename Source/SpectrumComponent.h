@@ -2,6 +2,8 @@
 // Blackman-Harris windowed 2048-point FFTs and draws both channels' dB curves.
 #pragma once
 
+#include "ViewCanvas.h"
+
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,8 +26,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override {}
 
-    /** Appends the pairs and analyses a frame every 512 of them; repaints and
-        returns true when at least one frame was analysed. */
+    /** Appends the pairs and analyses a frame every 512 of them; returns true when at
+        least one frame was analysed, and repaints when a frame changed the curves. */
     bool pushSamples (const float* left, const float* right, int numSamples);
 
     /** Empties the input rings and shows silence; display settings are kept. */
@@ -54,6 +56,9 @@ public:
     /** Frequency lines for the current axis, with their x. */
     std::vector<GridLine> getFrequencyGridLines (float width) const;
 
+    /** Draws the traces with this instead of the rasteriser (see ViewCanvas). */
+    void setTraceDrawer (ViewCanvas::TraceDrawer drawer) { canvas.setTraceDrawer (std::move (drawer)); }
+
     juce::dsp::FFT forwardFFT{fftOrder};
     std::array<float, fftSize> fftFifoL{}, fftFifoR{};
     int fifoWritePos = 0;
@@ -67,7 +72,12 @@ public:
     double sampleRate = 44100.0;
 
 private:
-    void analyseFrame();
+    /** Returns whether the curves changed. */
+    bool analyseFrame();
+    void paintGrid (juce::Graphics& g, float w, float h) const;
+
+    ViewCanvas canvas;
+    std::vector<juce::Point<float>> pointsL, pointsR;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
 };

@@ -1,10 +1,9 @@
-// Drawing steps the three views share: caption, border, glowing traces and the
-// guards that keep degenerate ranges from producing NaN coordinates.
+// Drawing steps the three views share: caption, border, colours and the guards that
+// keep degenerate ranges from producing NaN coordinates.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <vector>
 
 namespace ViewPainting
 {
@@ -13,18 +12,6 @@ void drawTitle (juce::Graphics& g, const juce::String& text);
 
 /** One-pixel frame around the view, white at alpha 0x14. */
 void drawBorder (juce::Graphics& g, float width, float height);
-
-/** The trace through the points as one polyline (mitered joints, butt ends): a
-    4 px glow at alpha 0x26 under a 1.5 px line at lineAlpha. */
-void strokeTrace (juce::Graphics& g, const std::vector<juce::Point<float>>& points, juce::Colour colour,
-                  juce::uint8 lineAlpha);
-
-/** Strokes the polyline at `alpha`. A busy one (noise: thousands of edges cross
-    each scanline, where JUCE's rasteriser slows down sharply) is drawn as the union
-    of overlapping pieces, opaque into a layer that is then blended at `alpha`: the
-    covered area equals that of the whole path. */
-void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float thickness,
-                     juce::Colour colour, juce::uint8 alpha);
 
 /** Background of the oscilloscope and spectrum in the current theme. */
 juce::Colour background();

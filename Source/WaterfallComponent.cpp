@@ -17,7 +17,8 @@ juce::PixelARGB* pixelRow (juce::Image::BitmapData& data, int row)
 } // namespace
 
 WaterfallComponent::WaterfallComponent() :
-    historyImage (juce::Image::ARGB, numBins, historyRows, false, juce::SoftwareImageType())
+    historyImage (juce::Image::ARGB, numBins, historyRows, false, juce::SoftwareImageType()),
+    newRow ((size_t) numBins)
 {
     historyImage.clear (historyImage.getBounds(), juce::Colours::black);
 }
@@ -39,13 +40,28 @@ juce::PixelARGB WaterfallComponent::colourForLevels (float leftDb, float rightDb
 
 void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb)
 {
+    for (int x = 0; x < numBins; ++x)
+        newRow[(size_t) x] = colourForLevels (leftDb[(size_t) x], rightDb[(size_t) x]);
+
     {
         juce::Image::BitmapData data (historyImage, juce::Image::BitmapData::readWrite);
-        std::memmove (data.getLinePointer (1), data.getLinePointer (0), (size_t) data.lineStride * (historyRows - 1));
-
         auto* top = pixelRow (data, 0);
-        for (int x = 0; x < numBins; ++x)
-            top[x] = colourForLevels (leftDb[(size_t) x], rightDb[(size_t) x]);
+        const bool sameAsTop = std::memcmp (top, newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins) == 0;
+
+        // Every row already shows this: scrolling would change no pixel.
+        if (sameAsTop && identicalRowsOnTop >= historyRows)
+            return;
+
+        identicalRowsOnTop = sameAsTop ? identicalRowsOnTop + 1 : 1;
+        std::memmove (data.getLinePointer (1), data.getLinePointer (0), (size_t) data.lineStride * (historyRows - 1));
+        std::memcpy (top, newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins);
+    }
+
+    if (displayValid)
+    {
+        juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::readWrite);
+        std::memmove (dst.getLinePointer (1), dst.getLinePointer (0), (size_t) dst.lineStride * (historyRows - 1));
+        resampleRow (0);
     }
 
     repaint();
@@ -54,7 +70,25 @@ void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const
 void WaterfallComponent::clear()
 {
     historyImage.clear (historyImage.getBounds(), juce::Colours::transparentBlack);
+    identicalRowsOnTop = historyRows;
+    invalidateDisplay();
     repaint();
+}
+
+void WaterfallComponent::invalidateDisplay()
+{
+    displayValid = false;
+}
+
+void WaterfallComponent::resampleRow (int row)
+{
+    juce::Image::BitmapData src (historyImage, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::writeOnly);
+    const auto* from = pixelRow (src, row);
+    auto* to = pixelRow (dst, row);
+
+    for (size_t j = 0; j < columnBins.size(); ++j)
+        to[j] = from[columnBins[j]];
 }
 
 void WaterfallComponent::setSampleRate (double newSampleRate)
@@ -65,6 +99,7 @@ void WaterfallComponent::setSampleRate (double newSampleRate)
         return;
 
     sampleRate = newSampleRate;
+    invalidateDisplay();
     repaint();
 }
 
@@ -79,12 +114,14 @@ void WaterfallComponent::setFrequencyRange (float minimum, float maximum)
 {
     minFreq = minimum;
     maxFreq = maximum;
+    invalidateDisplay();
     repaint();
 }
 
 void WaterfallComponent::setLogScale (bool shouldBeLog)
 {
     logScale = shouldBeLog;
+    invalidateDisplay();
     repaint();
 }
 
@@ -114,23 +151,21 @@ void WaterfallComponent::paint (juce::Graphics& g)
         return;
 
     if (displayImage.getWidth() != w)
-        displayImage = juce::Image (juce::Image::ARGB, w, historyRows, false, juce::SoftwareImageType());
-
-    columnBins.resize ((size_t) w);
-    for (int j = 0; j < w; ++j)
-        columnBins[(size_t) j] = binForColumn (j, w);
-
     {
-        juce::Image::BitmapData src (historyImage, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::writeOnly);
+        displayImage = juce::Image (juce::Image::ARGB, w, historyRows, false, juce::SoftwareImageType());
+        displayValid = false;
+    }
+
+    if (!displayValid)
+    {
+        columnBins.resize ((size_t) w);
+        for (int j = 0; j < w; ++j)
+            columnBins[(size_t) j] = binForColumn (j, w);
 
         for (int r = 0; r < historyRows; ++r)
-        {
-            const auto* from = pixelRow (src, r);
-            auto* to = pixelRow (dst, r);
-            for (int j = 0; j < w; ++j)
-                to[j] = from[columnBins[(size_t) j]];
-        }
+            resampleRow (r);
+
+        displayValid = true;
     }
 
     g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);

@@ -20,7 +20,8 @@ public:
     void resized() override {}
 
     /** Scrolls the history down one row and colours the new top row from the two
-        dB spectra with the current level range. */
+        dB spectra with the current level range. A row like every row already shown
+        changes nothing and repaints nothing. */
     void addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb);
 
     /** Makes the history transparent. */
@@ -44,9 +45,17 @@ public:
     juce::Image historyImage;
 
 private:
-    // Reused between paints: every pixel is rewritten each time.
+    /** The history resampled onto the view's columns must be made again from scratch. */
+    void invalidateDisplay();
+    void resampleRow (int row);
+
+    // The history resampled onto the view's columns: scrolled with the history and
+    // only its new row resampled, unless the size, a range, the scale or the rate changed.
     juce::Image displayImage;
     std::vector<int> columnBins;
+    bool displayValid = false;
+    std::vector<juce::PixelARGB> newRow;
+    int identicalRowsOnTop = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaterfallComponent)
 };

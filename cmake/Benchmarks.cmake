@@ -4,8 +4,11 @@ find_package(benchmark REQUIRED)
 add_executable(PelkaDravishBenchmarks
     benchmarks/main.cpp
     benchmarks/ProcessorBenchmarks.cpp
-    benchmarks/ViewBenchmarks.cpp)
+    benchmarks/ViewBenchmarks.cpp
+    benchmarks/EditorFrameBenchmarks.cpp
+    tests/helpers/ReferenceTraces.cpp)
 target_include_directories(PelkaDravishBenchmarks PRIVATE
+    tests
     $<TARGET_PROPERTY:PelkaDravish,INCLUDE_DIRECTORIES>)
 target_compile_definitions(PelkaDravishBenchmarks PRIVATE
     $<TARGET_GENEX_EVAL:PelkaDravish,$<TARGET_PROPERTY:PelkaDravish,COMPILE_DEFINITIONS>>)

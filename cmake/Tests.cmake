@@ -13,6 +13,7 @@ add_executable(PelkaDravishTests
     tests/PlaylistTests.cpp
     tests/PlaylistMetadataAnalyzerTests.cpp
     tests/helpers/Rendering.cpp
+    tests/helpers/ReferenceTraces.cpp
     tests/ThemeTests.cpp
     tests/TitleBarButtonLookAndFeelTests.cpp
     tests/OscilloscopeComponentTests.cpp

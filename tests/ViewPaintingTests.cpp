@@ -2,6 +2,8 @@
 // and range normalisation must survive degenerate ranges.
 #include "ViewPainting.h"
 
+#include "helpers/ReferenceTraces.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -44,7 +46,7 @@ TEST (ViewPainting, PiecewiseStrokeMatchesTheWholePath)
         auto pieces = blank();
         {
             juce::Graphics g (pieces);
-            ViewPainting::strokePolyline (g, points, 4.0f, colour, 0x26);
+            testhelpers::strokePolyline (g, points, 4.0f, colour, 0x26);
         }
 
         int differing = 0, worst = 0, covered = 0;
