@@ -14,69 +14,66 @@ bool isFinite (juce::Point<float> p)
     return std::isfinite (p.x) && std::isfinite (p.y);
 }
 
-/** Where the vertical line at x crosses the stroke of one segment: the set of points
-    within r of the segment is convex, so the crossing is one span (or none). */
-bool crossSegment (juce::Point<float> a, juce::Point<float> b, float r, float x, float& low, float& high)
+/** Where the vertical line at x crosses a convex polygon: one span, or none. */
+bool crossPolygon (const juce::Point<float>* corners, int count, float x, float& low, float& high)
 {
     low = std::numeric_limits<float>::max();
     high = std::numeric_limits<float>::lowest();
 
-    const auto disc = [&] (juce::Point<float> c)
+    for (int i = 0; i < count; ++i)
     {
-        const float dx = x - c.x;
-        if (std::abs (dx) <= r)
+        const auto p = corners[i], q = corners[(i + 1) % count];
+        if (x < std::min (p.x, q.x) || x > std::max (p.x, q.x))
+            continue;
+
+        if (p.x == q.x)
         {
-            const float h = std::sqrt (r * r - dx * dx);
-            low = std::min (low, c.y - h);
-            high = std::max (high, c.y + h);
+            low = std::min ({low, p.y, q.y});
+            high = std::max ({high, p.y, q.y});
         }
-    };
-    disc (a);
-    disc (b);
-
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float length = std::sqrt (dx * dx + dy * dy);
-
-    if (length > 0.0f)
-    {
-        if (dx > 1.0e-6f)
+        else
         {
-            // Points a + t (b - a) + u n, t in [0, 1], |u| <= r, with n the unit normal:
-            // on the line, t follows from u, so clip u to where t stays within the segment.
-            const float nx = -dy / length, ny = dx / length;
-            float uLow = -r, uHigh = r;
-
-            if (std::abs (nx) > 1.0e-9f)
-            {
-                float u0 = (x - a.x - dx) / nx, u1 = (x - a.x) / nx;
-                if (u0 > u1)
-                    std::swap (u0, u1);
-                uLow = std::max (uLow, u0);
-                uHigh = std::min (uHigh, u1);
-            }
-            else if (x < a.x || x > b.x)
-            {
-                uHigh = uLow - 1.0f; // a flat segment that does not reach this line
-            }
-
-            if (uLow <= uHigh)
-                for (const float u : {uLow, uHigh})
-                {
-                    const float t = (x - a.x - u * nx) / dx;
-                    const float y = a.y + t * dy + u * ny;
-                    low = std::min (low, y);
-                    high = std::max (high, y);
-                }
-        }
-        else if (std::abs (x - a.x) <= r)
-        {
-            // A vertical segment covers its whole length on every line within r of it.
-            low = std::min (low, std::min (a.y, b.y));
-            high = std::max (high, std::max (a.y, b.y));
+            const float y = p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x);
+            low = std::min (low, y);
+            high = std::max (high, y);
         }
     }
 
     return low <= high;
+}
+
+/** JUCE's stroker: where the lines p1-p2 and p3-p4 meet, and how far beyond p2 that
+    is (squared; negative when short of p2). True when they cross within both. */
+bool intersectLines (juce::Point<float> p1, juce::Point<float> p2, juce::Point<float> p3, juce::Point<float> p4,
+                     juce::Point<float>& at, float& beyondSquared)
+{
+    const auto d1 = p2 - p1, d2 = p4 - p3;
+    const float divisor = d1.x * d2.y - d2.x * d1.y;
+
+    if (divisor == 0.0f)
+    {
+        at = (p2 + p3) * 0.5f;
+        beyondSquared = 0.0f;
+        return false;
+    }
+
+    const float along1 = ((p1.y - p3.y) * d2.x - (p1.x - p3.x) * d2.y) / divisor;
+    at = p1 + d1 * along1;
+
+    if (along1 >= 0.0f && along1 <= 1.0f)
+    {
+        const float along2 = ((p1.y - p3.y) * d1.x - (p1.x - p3.x) * d1.y) / divisor;
+        if (along2 >= 0.0f && along2 <= 1.0f)
+        {
+            beyondSquared = 0.0f;
+            return true;
+        }
+    }
+
+    beyondSquared = (along1 - 1.0f) * (along1 - 1.0f) * (d1.x * d1.x + d1.y * d1.y);
+    if (along1 < 1.0f)
+        beyondSquared = -beyondSquared;
+    return false;
 }
 } // namespace
 
@@ -134,6 +131,82 @@ void TraceRasteriser::blendColumn (juce::Image::BitmapData& pixels, int column, 
     touchedHigh = -1;
 }
 
+void TraceRasteriser::buildShapes (const std::vector<juce::Point<float>>& points, float r, float thickness)
+{
+    const size_t n = points.size();
+    shapes.resize (n - 1);
+    const float maxMiterSquared = 9.0f * thickness * thickness;
+
+    const auto normalOf = [r] (juce::Point<float> a, juce::Point<float> b)
+    {
+        const auto d = b - a;
+        const float length = std::sqrt (d.x * d.x + d.y * d.y);
+        return length > 0.0f ? juce::Point<float> (-d.y, d.x) * (r / length) : juce::Point<float>();
+    };
+
+    for (size_t i = 0; i + 1 < n; ++i)
+    {
+        auto& s = shapes[i];
+        const auto a = points[i], b = points[i + 1];
+        s.valid = isFinite (a) && isFinite (b) && a != b;
+        s.jointCorners = 0;
+        if (!s.valid)
+            continue;
+
+        const auto normal = normalOf (a, b);
+        s.band[0] = a + normal;
+        s.band[1] = b + normal;
+        s.band[2] = b - normal;
+        s.band[3] = a - normal;
+        s.left = std::min (a.x, b.x) - std::abs (normal.x);
+        s.right = std::max (a.x, b.x) + std::abs (normal.x);
+
+        // The joint at b with the next segment, on the outer side of the turn.
+        if (i + 2 < n && isFinite (points[i + 2]) && points[i + 2] != b)
+        {
+            const auto c = points[i + 2];
+            const auto next = normalOf (b, c);
+            const float turn = (b - a).x * (c - b).y - (b - a).y * (c - b).x;
+            const float side = turn > 0.0f ? -1.0f : 1.0f;
+            const auto p1 = a + normal * side, p2 = b + normal * side, p3 = b + next * side, p4 = c + next * side;
+
+            juce::Point<float> miter;
+            float beyondSquared = 0.0f;
+            if (p2 != p3 && !intersectLines (p1, p2, p3, p4, miter, beyondSquared))
+            {
+                s.joint[0] = b;
+                s.joint[1] = p2;
+                if (beyondSquared > 0.0f && beyondSquared < maxMiterSquared)
+                {
+                    s.joint[2] = miter;
+                    s.joint[3] = p3;
+                    s.jointCorners = 4;
+                }
+                else
+                {
+                    s.joint[2] = p3; // too long a miter: a bevel
+                    s.jointCorners = 3;
+                }
+
+                for (int k = 0; k < s.jointCorners; ++k)
+                {
+                    s.left = std::min (s.left, s.joint[k].x);
+                    s.right = std::max (s.right, s.joint[k].x);
+                }
+            }
+        }
+    }
+
+    // Lets a column stop looking at shapes as soon as none further on can reach it.
+    float least = std::numeric_limits<float>::max();
+    for (size_t i = shapes.size(); i-- > 0;)
+    {
+        if (shapes[i].valid)
+            least = std::min (least, shapes[i].left);
+        shapes[i].leftFromHere = least;
+    }
+}
+
 void TraceRasteriser::stroke (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points,
                               float thickness, juce::Colour colour)
 {
@@ -149,25 +222,26 @@ void TraceRasteriser::stroke (juce::Image::BitmapData& pixels, const std::vector
     touchedLow = std::numeric_limits<int>::max();
     touchedHigh = -1;
 
-    // The columns the stroke can reach.
+    buildShapes (points, r, thickness);
+
     float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
-    for (const auto& p : points)
-        if (isFinite (p))
+    for (const auto& s : shapes)
+        if (s.valid)
         {
-            left = std::min (left, p.x);
-            right = std::max (right, p.x);
+            left = std::min (left, s.left);
+            right = std::max (right, s.right);
         }
     if (left > right)
         return;
 
-    const int firstColumn = std::max (0, (int) std::floor (left - r));
-    const int lastColumn = std::min (width - 1, (int) std::floor (right + r));
-    size_t first = 0; // no segment before this one reaches the current column
+    const int firstColumn = std::max (0, (int) std::floor (left));
+    const int lastColumn = std::min (width - 1, (int) std::floor (right));
+    size_t first = 0; // every shape before this one ends left of the current column
     const float weight = 1.0f / (float) samplesAcross;
 
     for (int column = firstColumn; column <= lastColumn; ++column)
     {
-        while (first + 1 < n && (!isFinite (points[first + 1]) || points[first + 1].x + r < (float) column))
+        while (first < shapes.size() && (!shapes[first].valid || shapes[first].right < (float) column))
             ++first;
 
         for (int k = 0; k < samplesAcross; ++k)
@@ -175,18 +249,18 @@ void TraceRasteriser::stroke (juce::Image::BitmapData& pixels, const std::vector
             const float x = (float) column + ((float) k + 0.5f) * weight;
             spans.clear();
 
-            for (size_t i = first; i + 1 < n; ++i)
+            for (size_t i = first; i < shapes.size(); ++i)
             {
-                const auto a = points[i], b = points[i + 1];
-                if (!isFinite (a) || !isFinite (b))
-                    continue;
-                if (a.x - r > x)
-                    break; // x never decreases: no later segment reaches this line
-                if (b.x + r < x)
+                const auto& s = shapes[i];
+                if (s.leftFromHere > x)
+                    break; // no later shape reaches this line
+                if (!s.valid || s.left > x || s.right < x)
                     continue;
 
                 float low = 0.0f, high = 0.0f;
-                if (crossSegment (a, b, r, x, low, high))
+                if (crossPolygon (s.band, 4, x, low, high))
+                    spans.push_back ({low, high});
+                if (s.jointCorners > 0 && crossPolygon (s.joint, s.jointCorners, x, low, high))
                     spans.push_back ({low, high});
             }
 

@@ -14,10 +14,11 @@ public:
     static constexpr float lineWidth = 1.5f;
     static constexpr juce::uint8 glowAlpha = 0x26;
 
-    /** Blends a stroke of the polyline into premultiplied ARGB pixels: the area within
-        thickness / 2 of the line (round joints and ends), with exact coverage down each
-        column and four samples across it, times the colour's alpha. The points are in
-        pixels and their x never decreases; non-finite points are skipped. */
+    /** Blends a stroke of the polyline into premultiplied ARGB pixels, shaped as
+        juce::PathStrokeType strokes it by default (mitered joints that fall back to
+        bevels beyond three widths, butt ends), with exact coverage down each column and
+        four samples across it, times the colour's alpha. The points are in pixels and
+        their x never decreases; non-finite points are skipped. */
     void stroke (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points, float thickness,
                  juce::Colour colour);
 
@@ -32,12 +33,26 @@ private:
         float low, high;
     };
 
+    /** One segment's band and the joint at its end, as convex polygons. */
+    struct SegmentShape
+    {
+        juce::Point<float> band[4];
+        juce::Point<float> joint[4];
+        int jointCorners = 0;
+        float left = 0.0f, right = 0.0f; // x extent of both
+        float leftFromHere = 0.0f;       // the least left of this shape and every later one
+        bool valid = false;
+    };
+
+    void buildShapes (const std::vector<juce::Point<float>>& points, float r, float thickness);
+
     void addSpan (Span span, float weight, int height);
     void blendColumn (juce::Image::BitmapData& pixels, int column, juce::Colour colour);
 
     // Scratch, reused so that drawing allocates nothing once the sizes are known.
     std::vector<juce::Point<float>> scaled;
     std::vector<Span> spans;
+    std::vector<SegmentShape> shapes;
     std::vector<float> partial, runs; // per row of the current column
     int touchedLow = 0, touchedHigh = -1;
 };

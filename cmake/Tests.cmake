@@ -28,6 +28,8 @@ add_executable(PelkaDravishTests
     tests/AudioFileValidationTests.cpp
     tests/CoverPictureDecoderTests.cpp
     tests/DroppedFileScannerTests.cpp
+    tests/TracePictureTests.cpp
+    tests/TraceRasteriserTests.cpp
     tests/fuzz/FileMutator.cpp
     tests/fuzz/FuzzSeeds.cpp
     tests/fuzz/FuzzTarget.cpp
