@@ -1,6 +1,8 @@
 // One check of a reader's header claims, shared by playback, measurement and import.
 #include "AudioFileValidation.h"
 
+#include "SafeFlacFormat.h"
+
 #include <cmath>
 
 namespace AudioFileValidation
@@ -44,6 +46,14 @@ juce::int64 bytesPerFrame (const juce::AudioFormatReader& reader)
     return (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
 }
 } // namespace
+
+void registerFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new SafeFlacFormat(), false);
+    formats.registerFormat (new juce::MP3AudioFormat(), false);
+}
 
 juce::String checkReaderClaims (const juce::AudioFormatReader& reader, juce::int64 fileSizeInBytes)
 {

@@ -15,6 +15,10 @@ constexpr double maxSampleRate = 768000.0;
 /** JUCE's WAV and AIFF readers copy through a 5760-byte buffer: a wider frame never advances. */
 constexpr int maxBytesPerFrame = 5760;
 
+/** Registers the formats the product reads: WAV, AIFF, FLAC (through SafeFlacFormat)
+    and MP3. */
+void registerFormats (juce::AudioFormatManager& formats);
+
 /** Why a reader's claims cannot be trusted, or an empty string when they can: a channel
     count from 1 to maxChannels, a bit depth the format allows, a frame JUCE's readers
     can copy, a rate from 1 kHz to 768 kHz and a length that fits the file's size. */

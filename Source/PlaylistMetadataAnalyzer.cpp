@@ -133,7 +133,7 @@ void PelkaDravishAudioProcessor::PlaylistMetadataAnalyzer::run()
         }
 
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        AudioFileValidation::registerFormats (formats);
         const auto measured = measureAudioFile (formats, file, 5.0, [this] { return threadShouldExit(); });
 
         if (!measured)

@@ -17,7 +17,7 @@ PelkaDravishAudioProcessor::PelkaDravishAudioProcessor() :
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    formatManager.registerBasicFormats();
+    AudioFileValidation::registerFormats (formatManager);
     metadataAnalyzer = std::make_unique<PlaylistMetadataAnalyzer> (*this);
 }
 

@@ -29,6 +29,7 @@ add_executable(PelkaDravishTests
     tests/CoverPictureDecoderTests.cpp
     tests/DroppedFileScannerTests.cpp
     tests/TracePictureTests.cpp
+    tests/SafeFlacFormatTests.cpp
     tests/TraceRasteriserTests.cpp
     tests/fuzz/FileMutator.cpp
     tests/fuzz/FuzzSeeds.cpp
@@ -44,7 +45,8 @@ target_include_directories(PelkaDravishTests PRIVATE
 target_compile_definitions(PelkaDravishTests PRIVATE
     $<TARGET_GENEX_EVAL:PelkaDravish,$<TARGET_PROPERTY:PelkaDravish,COMPILE_DEFINITIONS>>)
 target_compile_definitions(PelkaDravishTests PRIVATE PELKA_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/snapshots"
-    PELKA_FUZZ_DIR="${CMAKE_BINARY_DIR}/fuzz")
+    PELKA_FUZZ_DIR="${CMAKE_BINARY_DIR}/fuzz"
+    PELKA_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
 target_link_libraries(PelkaDravishTests PRIVATE PelkaDravish GTest::gtest Threads::Threads ${CMAKE_DL_LIBS})
 
 if(PELKA_SANITIZER STREQUAL "")

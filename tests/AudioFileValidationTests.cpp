@@ -101,7 +101,7 @@ juce::MemoryBlock flacClaimingAnAbsurdLength (const juce::File& scratch)
 std::optional<AudioFileMeasurement> measure (const juce::File& f)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    AudioFileValidation::registerFormats (formats);
     return measureAudioFile (formats, f);
 }
 

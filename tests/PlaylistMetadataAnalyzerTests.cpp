@@ -1,5 +1,6 @@
 // Background measurement of imported files: the figures, an independent
 // cross-check with SoX, order, pick-up of new items, hostile headers and shutdown.
+#include "AudioFileValidation.h"
 #include "PlaylistMetadataAnalyzer.h"
 
 #include "helpers/TestAudioFiles.h"
@@ -18,7 +19,7 @@ constexpr double pi = juce::MathConstants<double>::pi;
 std::optional<AudioFileMeasurement> measure (const juce::File& f)
 {
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    AudioFileValidation::registerFormats (formats);
     return measureAudioFile (formats, f);
 }
 
@@ -121,7 +122,7 @@ TEST (PlaylistMetadataAnalyzer, AFileOverItsTimeBudgetIsUnreadable)
     ASSERT_TRUE (testhelpers::writeAudioFile (f, makeBuffer (2, 48000, [] (int, int i) { return sine (100.0, 48000.0, i); }),
                                               48000.0));
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    AudioFileValidation::registerFormats (formats);
 
     const auto m = measureAudioFile (formats, f, 5.0, {}, 0.0);
     ASSERT_TRUE (m.has_value());

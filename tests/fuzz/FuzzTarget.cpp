@@ -80,7 +80,7 @@ DriveReport driveFile (const juce::File& file, PelkaDravishAudioProcessor& proce
     {
         StepTimer t (report);
         juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
+        AudioFileValidation::registerFormats (formats);
         if (const auto m = measureAudioFile (formats, file))
         {
             report.readable = m->readable;

@@ -171,6 +171,20 @@ TEST (Fuzz, MutatedFilesNeitherCrashNorHangNorShowGarbage)
         EXPECT_LE (growthMiB, 64);
 }
 
+// Every file a fuzz run ever broke the product with, kept as a fixture.
+TEST (Fuzz, FilesThatOnceFailedStayHarmless)
+{
+    const auto fixtures = juce::File (PELKA_FIXTURE_DIR).findChildFiles (juce::File::findFiles, false, "*");
+    ASSERT_FALSE (fixtures.isEmpty());
+
+    PelkaDravishAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    for (const auto& file : fixtures)
+        for (const auto& problem : fuzz::driveFile (file, processor, 1).problems)
+            ADD_FAILURE() << file.getFileName() << ": " << problem;
+}
+
 // A folder of mutants and crafted files, with a symbolic link loop, through import and
 // the background analyser: every row ends measured, with figures or a reason.
 TEST (Fuzz, FolderOfDamagedFilesImportsAndMeasures)
