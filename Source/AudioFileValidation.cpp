@@ -78,7 +78,7 @@ juce::String checkReaderClaims (const juce::AudioFormatReader& reader, juce::int
 
     const auto size = juce::jmax<juce::int64> (0, fileSizeInBytes);
     const auto name = reader.getFormatName();
-    const auto framesPerByte = name == "FLAC file" ? maxFlacFramesPerByte
+    const auto framesPerByte = name == "FLAC file"  ? maxFlacFramesPerByte
                                : name == "MP3 file" ? maxMp3FramesPerByte
                                                     : juce::int64 (0);
 

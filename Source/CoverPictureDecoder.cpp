@@ -39,10 +39,12 @@ juce::Image shrinkToFit (const juce::Image& source, int maxSide)
 
     for (int ty = 0; ty < th; ++ty)
     {
-        const int y0 = (int) ((juce::int64) ty * h / th), y1 = juce::jmax (y0 + 1, (int) ((juce::int64) (ty + 1) * h / th));
+        const int y0 = (int) ((juce::int64) ty * h / th),
+                  y1 = juce::jmax (y0 + 1, (int) ((juce::int64) (ty + 1) * h / th));
         for (int tx = 0; tx < tw; ++tx)
         {
-            const int x0 = (int) ((juce::int64) tx * w / tw), x1 = juce::jmax (x0 + 1, (int) ((juce::int64) (tx + 1) * w / tw));
+            const int x0 = (int) ((juce::int64) tx * w / tw),
+                      x1 = juce::jmax (x0 + 1, (int) ((juce::int64) (tx + 1) * w / tw));
             juce::uint64 a = 0, r = 0, g = 0, b = 0;
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x)
@@ -110,7 +112,8 @@ juce::Image decodeJpeg (const void* data, size_t size, int maxSide)
 
     auto* bytes = static_cast<const unsigned char*> (data);
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3 (handle.get(), bytes, (unsigned long) size, &width, &height, &subsampling, &colourspace) != 0 ||
+    if (tjDecompressHeader3 (handle.get(), bytes, (unsigned long) size, &width, &height, &subsampling, &colourspace) !=
+            0 ||
         !withinCap (width, height))
         return {};
 
@@ -132,8 +135,8 @@ juce::Image decodeJpeg (const void* data, size_t size, int maxSide)
     juce::Image::BitmapData bitmap (decoded, juce::Image::BitmapData::writeOnly);
 
     // A warning (a truncated scan, say) still leaves a usable picture; an error does not.
-    if (tjDecompress2 (handle.get(), bytes, (unsigned long) size, bitmap.data, scaledW, bitmap.lineStride, scaledH, TJPF_BGR,
-                       TJFLAG_LIMITSCANS) != 0 &&
+    if (tjDecompress2 (handle.get(), bytes, (unsigned long) size, bitmap.data, scaledW, bitmap.lineStride, scaledH,
+                       TJPF_BGR, TJFLAG_LIMITSCANS) != 0 &&
         tjGetErrorCode (handle.get()) != TJERR_WARNING)
         return {};
 

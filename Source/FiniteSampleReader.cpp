@@ -5,8 +5,7 @@
 #include <cmath>
 
 FiniteSampleReader::FiniteSampleReader (std::unique_ptr<juce::AudioFormatReader> sourceToRead) :
-    juce::AudioFormatReader (nullptr, sourceToRead->getFormatName()),
-    source (std::move (sourceToRead))
+    juce::AudioFormatReader (nullptr, sourceToRead->getFormatName()), source (std::move (sourceToRead))
 {
     sampleRate = source->sampleRate;
     bitsPerSample = source->bitsPerSample;
@@ -19,7 +18,8 @@ FiniteSampleReader::FiniteSampleReader (std::unique_ptr<juce::AudioFormatReader>
 bool FiniteSampleReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                                       juce::int64 startSampleInFile, int numSamples)
 {
-    bool ok = source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+    bool ok =
+        source->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
 
     // A decoder that re-read a damaged header mid-stream no longer delivers what was checked.
     if (!(AudioFileValidation::Claims::of (*source) == claims))

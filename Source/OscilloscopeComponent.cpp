@@ -82,7 +82,8 @@ void OscilloscopeComponent::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    if (!canvas.begin (g, getWidth(), getHeight(), Theme::isLightTheme, [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
+    if (!canvas.begin (g, getWidth(), getHeight(), Theme::isLightTheme,
+                       [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
         return;
 
     const int start = findTriggerStart();

@@ -92,7 +92,8 @@ private:
     /** Brings the frame holding `position` into the reservoir, or the next one. */
     bool decodeFrom (juce::int64 position)
     {
-        if (position == bufferStart + buffered && FLAC__stream_decoder_get_state (decoder) < FLAC__STREAM_DECODER_END_OF_STREAM)
+        if (position == bufferStart + buffered &&
+            FLAC__stream_decoder_get_state (decoder) < FLAC__STREAM_DECODER_END_OF_STREAM)
             return FLAC__stream_decoder_process_single (decoder) != 0;
 
         buffered = 0;
@@ -155,7 +156,8 @@ private:
 
     static SafeFlacReader& self (void* data) { return *static_cast<SafeFlacReader*> (data); }
 
-    static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+    static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                               void* data)
     {
         const auto wanted = (int) std::min<size_t> (*bytes, 1 << 20);
         const int got = self (data).input->read (buffer, wanted);

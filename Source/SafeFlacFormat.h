@@ -18,7 +18,8 @@ public:
 
     /** A reader of the stream, or nullptr (and the stream deleted if asked) when it is
         not FLAC or its header cannot be read. */
-    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream,
+                                              bool deleteStreamIfOpeningFails) override;
 
     /** Reading only: FLAC files are written with JUCE's own format. */
     juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,

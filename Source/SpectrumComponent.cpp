@@ -232,7 +232,8 @@ void SpectrumComponent::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    if (!canvas.begin (g, getWidth(), getHeight(), Theme::isLightTheme, [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
+    if (!canvas.begin (g, getWidth(), getHeight(), Theme::isLightTheme,
+                       [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
         return;
 
     for (int b = 0; b < numBins; ++b)

@@ -14,34 +14,6 @@ bool isFinite (juce::Point<float> p)
     return std::isfinite (p.x) && std::isfinite (p.y);
 }
 
-/** Where the vertical line at x crosses a convex polygon: one span, or none. */
-bool crossPolygon (const juce::Point<float>* corners, int count, float x, float& low, float& high)
-{
-    low = std::numeric_limits<float>::max();
-    high = std::numeric_limits<float>::lowest();
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto p = corners[i], q = corners[(i + 1) % count];
-        if (x < std::min (p.x, q.x) || x > std::max (p.x, q.x))
-            continue;
-
-        if (p.x == q.x)
-        {
-            low = std::min ({low, p.y, q.y});
-            high = std::max ({high, p.y, q.y});
-        }
-        else
-        {
-            const float y = p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x);
-            low = std::min (low, y);
-            high = std::max (high, y);
-        }
-    }
-
-    return low <= high;
-}
-
 /** JUCE's stroker: where the lines p1-p2 and p3-p4 meet, and how far beyond p2 that
     is (squared; negative when short of p2). True when they cross within both. */
 bool intersectLines (juce::Point<float> p1, juce::Point<float> p2, juce::Point<float> p3, juce::Point<float> p4,
@@ -77,6 +49,51 @@ bool intersectLines (juce::Point<float> p1, juce::Point<float> p2, juce::Point<f
 }
 } // namespace
 
+void TraceRasteriser::Polygon::set (const juce::Point<float>* corners, int numCorners)
+{
+    count = numCorners;
+    for (int i = 0; i < numCorners; ++i)
+    {
+        auto p = corners[i], q = corners[(i + 1) % numCorners];
+        if (q.x < p.x)
+            std::swap (p, q);
+        auto& e = edges[i];
+        e.xLow = p.x;
+        e.xHigh = q.x;
+        e.yAtLow = p.y;
+        e.yOther = q.y;
+        e.vertical = q.x == p.x;
+        e.slope = e.vertical ? 0.0f : (q.y - p.y) / (q.x - p.x);
+    }
+}
+
+bool TraceRasteriser::Polygon::cross (float x, float& low, float& high) const
+{
+    low = std::numeric_limits<float>::max();
+    high = std::numeric_limits<float>::lowest();
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto& e = edges[i];
+        if (x < e.xLow || x > e.xHigh)
+            continue;
+
+        if (e.vertical)
+        {
+            low = std::min ({low, e.yAtLow, e.yOther});
+            high = std::max ({high, e.yAtLow, e.yOther});
+        }
+        else
+        {
+            const float y = e.yAtLow + (x - e.xLow) * e.slope;
+            low = std::min (low, y);
+            high = std::max (high, y);
+        }
+    }
+
+    return low <= high;
+}
+
 void TraceRasteriser::addSpan (Span span, float weight, int height)
 {
     const float a = std::max (0.0f, span.low), b = std::min ((float) height, span.high);
@@ -103,28 +120,24 @@ void TraceRasteriser::addSpan (Span span, float weight, int height)
 
 void TraceRasteriser::blendColumn (juce::Image::BitmapData& pixels, int column, juce::Colour colour)
 {
-    const float alpha = colour.getFloatAlpha();
-    const auto red = (float) colour.getRed(), green = (float) colour.getGreen(), blue = (float) colour.getBlue();
+    // JUCE's own blending arithmetic, as its solid fills use: the colour premultiplied,
+    // scaled by an 8-bit coverage level, over the pixel.
+    const auto source = colour.getPixelARGB();
     float run = 0.0f;
+    auto* line = pixels.getPixelPointer (column, touchedLow);
 
-    for (int y = touchedLow; y <= touchedHigh; ++y)
+    for (int y = touchedLow; y <= touchedHigh; ++y, line += pixels.lineStride)
     {
         run += runs[(size_t) y];
-        const float coverage = std::min (1.0f, partial[(size_t) y] + run);
+        const int level = (int) (std::min (1.0f, partial[(size_t) y] + run) * 255.0f + 0.5f);
         partial[(size_t) y] = 0.0f;
         runs[(size_t) y] = 0.0f;
 
-        const float a = coverage * alpha;
-        if (a <= 0.5f / 255.0f)
-            continue;
-
-        // Source over, premultiplied: out = colour * a + pixel * (1 - a).
-        auto* p = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (column, y));
-        const float keep = 1.0f - a;
-        p->setARGB ((juce::uint8) (255.0f * a + (float) p->getAlpha() * keep + 0.5f),
-                    (juce::uint8) (red * a + (float) p->getRed() * keep + 0.5f),
-                    (juce::uint8) (green * a + (float) p->getGreen() * keep + 0.5f),
-                    (juce::uint8) (blue * a + (float) p->getBlue() * keep + 0.5f));
+        auto* p = reinterpret_cast<juce::PixelARGB*> (line);
+        if (level >= 255)
+            p->blend (source);
+        else if (level > 0)
+            p->blend (source, (juce::uint32) level);
     }
 
     touchedLow = std::numeric_limits<int>::max();
@@ -149,15 +162,13 @@ void TraceRasteriser::buildShapes (const std::vector<juce::Point<float>>& points
         auto& s = shapes[i];
         const auto a = points[i], b = points[i + 1];
         s.valid = isFinite (a) && isFinite (b) && a != b;
-        s.jointCorners = 0;
+        s.joint.count = 0;
         if (!s.valid)
             continue;
 
         const auto normal = normalOf (a, b);
-        s.band[0] = a + normal;
-        s.band[1] = b + normal;
-        s.band[2] = b - normal;
-        s.band[3] = a - normal;
+        const juce::Point<float> band[] = {a + normal, b + normal, b - normal, a - normal};
+        s.band.set (band, 4);
         s.left = std::min (a.x, b.x) - std::abs (normal.x);
         s.right = std::max (a.x, b.x) + std::abs (normal.x);
 
@@ -174,42 +185,29 @@ void TraceRasteriser::buildShapes (const std::vector<juce::Point<float>>& points
             float beyondSquared = 0.0f;
             if (p2 != p3 && !intersectLines (p1, p2, p3, p4, miter, beyondSquared))
             {
-                s.joint[0] = b;
-                s.joint[1] = p2;
-                if (beyondSquared > 0.0f && beyondSquared < maxMiterSquared)
+                juce::Point<float> joint[] = {b, p2, miter, p3};
+                int corners = 4;
+                if (!(beyondSquared > 0.0f && beyondSquared < maxMiterSquared))
                 {
-                    s.joint[2] = miter;
-                    s.joint[3] = p3;
-                    s.jointCorners = 4;
+                    joint[2] = p3; // too long a miter: a bevel
+                    corners = 3;
                 }
-                else
-                {
-                    s.joint[2] = p3; // too long a miter: a bevel
-                    s.jointCorners = 3;
-                }
+                s.joint.set (joint, corners);
 
-                for (int k = 0; k < s.jointCorners; ++k)
+                for (int k = 0; k < corners; ++k)
                 {
-                    s.left = std::min (s.left, s.joint[k].x);
-                    s.right = std::max (s.right, s.joint[k].x);
+                    s.left = std::min (s.left, joint[k].x);
+                    s.right = std::max (s.right, joint[k].x);
                 }
             }
         }
-    }
-
-    // Lets a column stop looking at shapes as soon as none further on can reach it.
-    float least = std::numeric_limits<float>::max();
-    for (size_t i = shapes.size(); i-- > 0;)
-    {
-        if (shapes[i].valid)
-            least = std::min (least, shapes[i].left);
-        shapes[i].leftFromHere = least;
     }
 }
 
 void TraceRasteriser::stroke (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points,
                               float thickness, juce::Colour colour)
 {
+
     const int width = pixels.width, height = pixels.height;
     const size_t n = points.size();
     const float r = 0.5f * thickness;
@@ -236,43 +234,50 @@ void TraceRasteriser::stroke (juce::Image::BitmapData& pixels, const std::vector
 
     const int firstColumn = std::max (0, (int) std::floor (left));
     const int lastColumn = std::min (width - 1, (int) std::floor (right));
-    size_t first = 0; // every shape before this one ends left of the current column
-    const float weight = 1.0f / (float) samplesAcross;
+    if (firstColumn > lastColumn)
+        return;
 
+    // Where each shape crosses each sample line. The stroke of a line whose x never
+    // decreases crosses a vertical line in one piece, so each line keeps one span.
+    const int firstLine = firstColumn * samplesAcross, lastLine = lastColumn * samplesAcross + samplesAcross - 1;
+    lows.assign ((size_t) (lastLine - firstLine + 1), std::numeric_limits<float>::max());
+    highs.assign ((size_t) (lastLine - firstLine + 1), std::numeric_limits<float>::lowest());
+
+    const auto scatter = [&] (const Polygon& polygon, float shapeLeft, float shapeRight)
+    {
+        // Sample line k sits at x = (k + 0.5) / samplesAcross.
+        const int from = std::max (firstLine, (int) std::ceil (shapeLeft * (float) samplesAcross - 0.5f));
+        const int to = std::min (lastLine, (int) std::floor (shapeRight * (float) samplesAcross - 0.5f));
+        for (int k = from; k <= to; ++k)
+        {
+            float low = 0.0f, high = 0.0f;
+            if (polygon.cross (((float) k + 0.5f) / (float) samplesAcross, low, high))
+            {
+                auto& l = lows[(size_t) (k - firstLine)];
+                auto& h = highs[(size_t) (k - firstLine)];
+                l = std::min (l, low);
+                h = std::max (h, high);
+            }
+        }
+    };
+
+    for (const auto& s : shapes)
+    {
+        if (!s.valid)
+            continue;
+        scatter (s.band, s.left, s.right);
+        if (s.joint.count > 0)
+            scatter (s.joint, s.left, s.right);
+    }
+
+    const float weight = 1.0f / (float) samplesAcross;
     for (int column = firstColumn; column <= lastColumn; ++column)
     {
-        while (first < shapes.size() && (!shapes[first].valid || shapes[first].right < (float) column))
-            ++first;
-
         for (int k = 0; k < samplesAcross; ++k)
         {
-            const float x = (float) column + ((float) k + 0.5f) * weight;
-            spans.clear();
-
-            for (size_t i = first; i < shapes.size(); ++i)
-            {
-                const auto& s = shapes[i];
-                if (s.leftFromHere > x)
-                    break; // no later shape reaches this line
-                if (!s.valid || s.left > x || s.right < x)
-                    continue;
-
-                float low = 0.0f, high = 0.0f;
-                if (crossPolygon (s.band, 4, x, low, high))
-                    spans.push_back ({low, high});
-                if (s.jointCorners > 0 && crossPolygon (s.joint, s.jointCorners, x, low, high))
-                    spans.push_back ({low, high});
-            }
-
-            // Merge overlapping spans, so rows covered twice count once.
-            std::sort (spans.begin(), spans.end(), [] (const Span& p, const Span& q) { return p.low < q.low; });
-            for (size_t s = 0; s < spans.size();)
-            {
-                Span merged = spans[s++];
-                while (s < spans.size() && spans[s].low <= merged.high)
-                    merged.high = std::max (merged.high, spans[s++].high);
-                addSpan (merged, weight, height);
-            }
+            const auto line = (size_t) (column * samplesAcross + k - firstLine);
+            if (lows[line] <= highs[line])
+                addSpan ({lows[line], highs[line]}, weight, height);
         }
 
         if (touchedLow <= touchedHigh)

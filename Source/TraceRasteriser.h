@@ -33,14 +33,26 @@ private:
         float low, high;
     };
 
+    /** A convex polygon's edges, ready to be crossed by vertical lines. */
+    struct Polygon
+    {
+        struct Edge
+        {
+            float xLow, xHigh, yAtLow, slope, yOther; // yOther: the far end of a vertical edge
+            bool vertical;
+        };
+        Edge edges[4];
+        int count = 0;
+
+        void set (const juce::Point<float>* corners, int numCorners);
+        bool cross (float x, float& low, float& high) const;
+    };
+
     /** One segment's band and the joint at its end, as convex polygons. */
     struct SegmentShape
     {
-        juce::Point<float> band[4];
-        juce::Point<float> joint[4];
-        int jointCorners = 0;
+        Polygon band, joint;
         float left = 0.0f, right = 0.0f; // x extent of both
-        float leftFromHere = 0.0f;       // the least left of this shape and every later one
         bool valid = false;
     };
 
@@ -51,7 +63,7 @@ private:
 
     // Scratch, reused so that drawing allocates nothing once the sizes are known.
     std::vector<juce::Point<float>> scaled;
-    std::vector<Span> spans;
+    std::vector<float> lows, highs; // per sample line
     std::vector<SegmentShape> shapes;
     std::vector<float> partial, runs; // per row of the current column
     int touchedLow = 0, touchedHigh = -1;

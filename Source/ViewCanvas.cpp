@@ -12,7 +12,8 @@ void ViewCanvas::prepare (juce::Graphics& g, int width, int height, bool lightTh
     if (w != frame.getWidth() || h != frame.getHeight() || newScale != scale)
     {
         scale = newScale;
-        background = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true, juce::SoftwareImageType());
+        background =
+            juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true, juce::SoftwareImageType());
         frame = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true, juce::SoftwareImageType());
         backgroundValid = false;
     }

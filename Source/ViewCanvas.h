@@ -13,8 +13,8 @@ class ViewCanvas
 {
 public:
     /** Draws one channel's trace through a juce::Graphics instead of the rasteriser. */
-    using TraceDrawer =
-        std::function<void (juce::Graphics&, const std::vector<juce::Point<float>>&, juce::Colour, juce::uint8 lineAlpha)>;
+    using TraceDrawer = std::function<void (juce::Graphics&, const std::vector<juce::Point<float>>&, juce::Colour,
+                                            juce::uint8 lineAlpha)>;
 
     /** The background must be drawn again before the next frame (a range or the scale changed). */
     void invalidateBackground() { backgroundValid = false; }

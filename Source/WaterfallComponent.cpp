@@ -17,8 +17,7 @@ juce::PixelARGB* pixelRow (juce::Image::BitmapData& data, int row)
 } // namespace
 
 WaterfallComponent::WaterfallComponent() :
-    historyImage (juce::Image::ARGB, numBins, historyRows, false, juce::SoftwareImageType()),
-    newRow ((size_t) numBins)
+    historyImage (juce::Image::ARGB, numBins, historyRows, false, juce::SoftwareImageType()), newRow ((size_t) numBins)
 {
     historyImage.clear (historyImage.getBounds(), juce::Colours::black);
 }
@@ -168,6 +167,9 @@ void WaterfallComponent::paint (juce::Graphics& g)
         displayValid = true;
     }
 
+    // Each history pixel is a block of colour: nearest-neighbour scaling shows it as
+    // such and costs a fraction of interpolation.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
 
     ViewPainting::drawTitle (g, "SONOGRAM / WATERFALL");

@@ -123,8 +123,9 @@ void BM_EditorFrame (benchmark::State& state, int width, int height, Signal sign
 }
 } // namespace
 
-#define PELKA_FRAME_BENCHMARK(name, w, h, signal)                                                                    \
-    BENCHMARK_CAPTURE (BM_EditorFrame, name##_rasterised, w, h, Signal::signal, false)->Unit (benchmark::kMillisecond); \
+#define PELKA_FRAME_BENCHMARK(name, w, h, signal)                                                                      \
+    BENCHMARK_CAPTURE (BM_EditorFrame, name##_rasterised, w, h, Signal::signal, false)                                 \
+        ->Unit (benchmark::kMillisecond);                                                                              \
     BENCHMARK_CAPTURE (BM_EditorFrame, name##_reference, w, h, Signal::signal, true)->Unit (benchmark::kMillisecond);
 
 PELKA_FRAME_BENCHMARK (950x800_silence, 950, 800, silence)

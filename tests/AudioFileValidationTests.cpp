@@ -87,8 +87,8 @@ juce::MemoryBlock craftAiff (int channels, double rate, int bits)
 juce::MemoryBlock flacClaimingAnAbsurdLength (const juce::File& scratch)
 {
     const auto f = scratch.getChildFile ("source.flac");
-    testhelpers::writeAudioFile (f, testhelpers::makeBuffer (2, 4800, [] (int, int i) { return 0.1f * (float) (i % 7); }),
-                                 48000.0, 16);
+    testhelpers::writeAudioFile (
+        f, testhelpers::makeBuffer (2, 4800, [] (int, int i) { return 0.1f * (float) (i % 7); }), 48000.0, 16);
     juce::MemoryBlock bytes;
     f.loadFileAsData (bytes);
     auto* b = static_cast<juce::uint8*> (bytes.getData());
@@ -123,7 +123,8 @@ TEST (AudioFileValidation, UntrustworthyHeadersAreRefusedEverywhereWithTheSameRe
         {"65 channels", "ch65.wav", craftWav ({.channels = 65}), "more than 64 channels"},
         {"2 channels of 32768-bit samples", "wide.wav", craftWav ({.bits = 32767, .bytesPerSecond = 48000LL * 8192}),
          "not a readable"},
-        {"AIFF with 2 channels of 32767-bit samples", "wide.aiff", craftAiff (2, 44100.0, 32767), "samples are not supported"},
+        {"AIFF with 2 channels of 32767-bit samples", "wide.aiff", craftAiff (2, 44100.0, 32767),
+         "samples are not supported"},
         {"a 2.1 GHz rate", "fast.wav", craftWav ({.rate = 2100000000}), "sample rate"},
         {"64 channels at 10 MHz with a lying size", "lying.wav",
          craftWav ({.channels = 64, .rate = 10000000, .dataSizeClaim = 0xfffffff0}), "sample rate"},
@@ -206,7 +207,14 @@ TEST (AudioFileValidation, NonFiniteAndHugeFloatSamplesGiveFiniteFiguresAndFinit
         juce::int64 nonFinite;
     };
     const Case cases[] = {
-        {"NaN and infinities among a 0.5 tone", [&] (int i) { return i % 1000 == 0 ? nan : i % 1000 == 1 ? inf : i % 1000 == 2 ? -inf : 0.5f * (i % 2 == 0 ? 1.0f : -1.0f); }, 3 * 96},
+        {"NaN and infinities among a 0.5 tone",
+         [&] (int i) {
+             return i % 1000 == 0   ? nan
+                    : i % 1000 == 1 ? inf
+                    : i % 1000 == 2 ? -inf
+                                    : 0.5f * (i % 2 == 0 ? 1.0f : -1.0f);
+         },
+         3 * 96},
         {"every sample 3e38", [] (int) { return 3.0e38f; }, 0},
         {"only NaN", [&] (int) { return nan; }, 2 * frames},
     };

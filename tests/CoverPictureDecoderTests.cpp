@@ -120,7 +120,8 @@ TEST (CoverPictureDecoder, DamagedAndAbsurdPicturesGiveNullImages)
         {"PNG cut after its header", truncated (png, 0.3)},
         {"JPEG cut before its scan", juce::MemoryBlock (jpeg.getData(), 20)},
         {"GIF cut inside its header", juce::MemoryBlock (gif.getData(), 10)},
-        {"GIF without a colour table", [&]
+        {"GIF without a colour table",
+         [&]
          {
              auto g = gif;
              static_cast<juce::uint8*> (g.getData())[10] &= 0x7f; // no global table, none local

@@ -42,7 +42,8 @@ TEST_F (DroppedFolder, LinkLoopsAreFollowedOnce)
 
     const auto result = DroppedFileScanner::scan ({root.getFullPathName()}, 1000);
 
-    EXPECT_EQ (relativeNames (result.files, root), juce::StringArray ({"a.FLAC", "b.wav", "deep/c.mp3", "deep/deeper/d.aiff"}));
+    EXPECT_EQ (relativeNames (result.files, root),
+               juce::StringArray ({"a.FLAC", "b.wav", "deep/c.mp3", "deep/deeper/d.aiff"}));
     EXPECT_FALSE (result.reachedLimit);
 }
 
@@ -70,10 +71,10 @@ TEST_F (DroppedFolder, TheLimitCutsTheDropAndSaysSo)
 
 TEST_F (DroppedFolder, OnlyAbsoluteExistingAcceptedPathsCount)
 {
-    const auto result = DroppedFileScanner::scan ({"relative/b.wav", "", root.getChildFile ("notes.txt").getFullPathName(),
-                                                   root.getChildFile ("missing.wav").getFullPathName(),
-                                                   root.getChildFile ("b.wav").getFullPathName()},
-                                                  1000);
+    const auto result = DroppedFileScanner::scan (
+        {"relative/b.wav", "", root.getChildFile ("notes.txt").getFullPathName(),
+         root.getChildFile ("missing.wav").getFullPathName(), root.getChildFile ("b.wav").getFullPathName()},
+        1000);
     EXPECT_EQ (relativeNames (result.files, root), juce::StringArray ({"b.wav"}));
 }
 
@@ -87,8 +88,8 @@ TEST_F (DroppedFolder, TheSameFileUnderTwoPathsIsOneItem)
     EXPECT_EQ (DroppedFileScanner::canonicalKey (link), DroppedFileScanner::canonicalKey (file));
     EXPECT_EQ (DroppedFileScanner::canonicalKey (juce::File (dotted)), DroppedFileScanner::canonicalKey (file));
 
-    ASSERT_TRUE (testhelpers::writeAudioFile (file, testhelpers::makeBuffer (2, 480, [] (int, int) { return 0.1f; }),
-                                              48000.0));
+    ASSERT_TRUE (
+        testhelpers::writeAudioFile (file, testhelpers::makeBuffer (2, 480, [] (int, int) { return 0.1f; }), 48000.0));
     PelkaDravishAudioProcessor p;
     const auto first = p.addFilesToPlaylist ({file.getFullPathName(), link.getFullPathName(), dotted});
     EXPECT_EQ (first.added, 1);

@@ -5,6 +5,7 @@
 #include "Theme.h"
 
 #include "helpers/Rendering.h"
+#include "helpers/RepaintRecorder.h"
 #include "helpers/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,47 @@ TEST_F (EditorFixture, TickDrainsAtMost8192PairsAndAddsOneRowPerTickWithAFrame)
     EXPECT_EQ (fresh.spectrum.samplesSinceLastFFT, 0);
     EXPECT_NE (rowColour (0), 0xff000000u) << "a row was added";
     EXPECT_EQ (rowColour (1), 0xff000000u) << "only one row";
+}
+
+TEST_F (EditorFixture, NothingIsRepaintedWithoutAudioOrOnceSilenceHasSettled)
+{
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    juce::Component* views[] = {&editor->oscilloscope, &editor->spectrum, &editor->waterfall};
+    testhelpers::RepaintRecorder* recorders[3];
+    for (int v = 0; v < 3; ++v)
+        recorders[v] = &testhelpers::RepaintRecorder::attach (*views[v]);
+    const auto repainted = [&]
+    {
+        std::vector<bool> asked;
+        for (auto* r : recorders)
+            asked.push_back (!r->takeDirtyArea().isEmpty());
+        return asked;
+    };
+
+    // Sound, then the host stops: no audio arrives, nothing is repainted.
+    pushToQueue (768);
+    editor->timerCallback();
+    EXPECT_EQ (repainted(), (std::vector<bool>{true, true, true}));
+    for (int tick = 0; tick < 5; ++tick)
+        editor->timerCallback();
+    EXPECT_EQ (repainted(), (std::vector<bool>{false, false, false})) << "host stopped";
+
+    // Live silence: the views repaint while the picture changes, then stop.
+    const std::vector<float> silence (768, 0.0f);
+    for (int tick = 0; tick < 400; ++tick)
+    {
+        processor.analysisQueue.push (silence.data(), silence.data(), 768);
+        editor->timerCallback();
+    }
+    repainted();
+    processor.analysisQueue.push (silence.data(), silence.data(), 768);
+    editor->timerCallback();
+    EXPECT_EQ (repainted(), (std::vector<bool>{false, false, false})) << "silence has settled";
+
+    // Sound again wakes every view.
+    pushToQueue (768);
+    editor->timerCallback();
+    EXPECT_EQ (repainted(), (std::vector<bool>{true, true, true}));
 }
 
 TEST_F (EditorFixture, UnpreparedProcessorLeavesTheViewRatesAlone)

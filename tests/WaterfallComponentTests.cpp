@@ -173,3 +173,41 @@ TEST (WaterfallComponent, ZeroSizedViewDrawsNothing)
                 ASSERT_EQ (image.getPixelAt (x, y).getARGB(), magenta.getARGB());
     }
 }
+
+// The picture is scrolled and only its new row resampled: it must equal what a
+// fresh view resamples from the same history in one go.
+TEST (WaterfallComponent, ScrolledPictureEqualsAFullResample)
+{
+    WaterfallComponent scrolled, fresh;
+    for (auto* v : {&scrolled, &fresh})
+    {
+        v->setSampleRate (48000.0);
+        v->setDbRange (-100.0f, 0.0f);
+        v->setLogScale (true);
+    }
+
+    std::array<float, WaterfallComponent::numBins> l{}, r{};
+    juce::Random rng (3);
+    const auto row = [&]
+    {
+        for (size_t b = 0; b < l.size(); ++b)
+        {
+            l[b] = -100.0f * rng.nextFloat();
+            r[b] = -100.0f * rng.nextFloat();
+        }
+    };
+
+    testhelpers::renderComponent (scrolled, 620, 206); // the first paint resamples everything
+    for (int k = 0; k < 40; ++k)
+    {
+        row();
+        scrolled.addRow (l, r);
+        fresh.addRow (l, r);
+    }
+
+    const auto a = testhelpers::renderComponent (scrolled, 620, 206);
+    const auto b = testhelpers::renderComponent (fresh, 620, 206);
+    for (int y = 0; y < 206; y += 3)
+        for (int x = 0; x < 620; x += 7)
+            ASSERT_EQ (a.getPixelAt (x, y).getARGB(), b.getPixelAt (x, y).getARGB()) << x << ", " << y;
+}

@@ -38,12 +38,12 @@ std::vector<size_t> findStructurePoints (const juce::MemoryBlock& data)
 
 juce::uint32 FileMutator::interestingValue (size_t fileSize)
 {
-    static const juce::uint32 values[] = {0u,          1u,          2u,          3u,          4u,     7u,     8u,
-                                          15u,         16u,         17u,         24u,         31u,    32u,    33u,
-                                          63u,         64u,         65u,         127u,        128u,   255u,   256u,
-                                          1000u,       5761u,       32767u,      32768u,      65535u, 65536u, 48000u,
-                                          768001u,     10000000u,   100000u,     2100000000u, 0x7fffffffu, 0x80000000u,
-                                          0xfffffffeu, 0xffffffffu, 0x00ffffffu, 0x01000000u};
+    static const juce::uint32 values[] = {
+        0u,          1u,          2u,          3u,          4u,          7u,         8u,      15u,
+        16u,         17u,         24u,         31u,         32u,         33u,        63u,     64u,
+        65u,         127u,        128u,        255u,        256u,        1000u,      5761u,   32767u,
+        32768u,      65535u,      65536u,      48000u,      768001u,     10000000u,  100000u, 2100000000u,
+        0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu, 0x00ffffffu, 0x01000000u};
     const auto pick = below (std::size (values) + 3);
 
     if (pick < std::size (values))

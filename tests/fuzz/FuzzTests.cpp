@@ -26,7 +26,7 @@
 namespace
 {
 #ifndef PELKA_FUZZ_DIR
- #define PELKA_FUZZ_DIR "fuzz"
+#define PELKA_FUZZ_DIR "fuzz"
 #endif
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -55,22 +55,22 @@ long peakRssKiB()
 class HangWatchdog
 {
 public:
-    HangWatchdog()
-        : thread ([this]
-                  {
-                      while (!quit.load())
-                      {
-                          std::this_thread::sleep_for (std::chrono::milliseconds (200));
-                          const double started = stepStarted.load();
-                          if (started > 0.0 &&
-                              juce::Time::getMillisecondCounterHiRes() - started > hangLimitSeconds * 1000.0)
-                          {
-                              std::cerr << "HANG: " << current.load() << " took longer than " << hangLimitSeconds
-                                        << " s" << std::endl;
-                              std::abort();
-                          }
-                      }
-                  })
+    HangWatchdog() :
+        thread (
+            [this]
+            {
+                while (!quit.load())
+                {
+                    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+                    const double started = stepStarted.load();
+                    if (started > 0.0 && juce::Time::getMillisecondCounterHiRes() - started > hangLimitSeconds * 1000.0)
+                    {
+                        std::cerr << "HANG: " << current.load() << " took longer than " << hangLimitSeconds << " s"
+                                  << std::endl;
+                        std::abort();
+                    }
+                }
+            })
     {
     }
 
@@ -163,8 +163,8 @@ TEST (Fuzz, MutatedFilesNeitherCrashNorHangNorShowGarbage)
     }
 
     const long growthMiB = (peakRssKiB() - idleKiB) / 1024;
-    std::cout << "fuzz: " << mutants << " mutants, " << readable << " readable, slowest step " << slowestMs
-              << " ms (" << slowestName << "), peak memory " << growthMiB << " MiB above idle" << std::endl;
+    std::cout << "fuzz: " << mutants << " mutants, " << readable << " readable, slowest step " << slowestMs << " ms ("
+              << slowestName << "), peak memory " << growthMiB << " MiB above idle" << std::endl;
 
     EXPECT_LT (slowestMs, defaultMeasurementBudgetSeconds * 1000.0 * (underSanitizer ? 3.0 : 1.0));
     if (!underSanitizer) // the sanitizers' own shadow memory and quarantine would count too
@@ -270,7 +270,8 @@ TEST (Fuzz, CraftedFilesStayWithinTheMemoryBudget)
         GTEST_SKIP() << "the sanitizers' shadow memory would count too";
 
     testhelpers::TempFolder temp;
-    const auto tone = testhelpers::makeBuffer (2, 4410, [] (int, int i) { return testhelpers::sine (440.0, 44100.0, i); });
+    const auto tone =
+        testhelpers::makeBuffer (2, 4410, [] (int, int i) { return testhelpers::sine (440.0, 44100.0, i); });
 
     struct Case
     {

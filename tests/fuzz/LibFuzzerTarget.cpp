@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
 
-    const auto file = session->scratch.getChildFile (juce::String ("input") + extensions[data[0] % std::size (extensions)]);
+    const auto file =
+        session->scratch.getChildFile (juce::String ("input") + extensions[data[0] % std::size (extensions)]);
     file.replaceWithData (data + 1, size - 1);
 
     const auto report = fuzz::driveFile (file, *session->processor, (juce::uint32) size);
