@@ -7,7 +7,6 @@
 
 namespace
 {
-constexpr int samplesAcross = 4;
 
 bool isFinite (juce::Point<float> p)
 {
@@ -205,8 +204,9 @@ void TraceRasteriser::buildShapes (const std::vector<juce::Point<float>>& points
 }
 
 void TraceRasteriser::stroke (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points,
-                              float thickness, juce::Colour colour)
+                              float thickness, juce::Colour colour, int samplesAcross)
 {
+    samplesAcross = juce::jlimit (1, 16, samplesAcross);
 
     const int width = pixels.width, height = pixels.height;
     const size_t n = points.size();
@@ -298,6 +298,7 @@ void TraceRasteriser::drawTrace (juce::Image::BitmapData& pixels, const std::vec
         source = &scaled;
     }
 
-    stroke (pixels, *source, glowWidth * scale, colour.withAlpha (glowAlpha));
-    stroke (pixels, *source, lineWidth * scale, colour.withAlpha (lineAlpha));
+    // The faint glow needs less horizontal precision than the line over it.
+    stroke (pixels, *source, glowWidth * scale, colour.withAlpha (glowAlpha), 2);
+    stroke (pixels, *source, lineWidth * scale, colour.withAlpha (lineAlpha), 4);
 }

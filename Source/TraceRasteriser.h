@@ -17,10 +17,10 @@ public:
     /** Blends a stroke of the polyline into premultiplied ARGB pixels, shaped as
         juce::PathStrokeType strokes it by default (mitered joints that fall back to
         bevels beyond three widths, butt ends), with exact coverage down each column and
-        four samples across it, times the colour's alpha. The points are in pixels and
+        samplesAcross samples (1 to 16) across it, times the colour's alpha. The points are in pixels and
         their x never decreases; non-finite points are skipped. */
     void stroke (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points, float thickness,
-                 juce::Colour colour);
+                 juce::Colour colour, int samplesAcross = 4);
 
     /** A glow glowWidth wide at glowAlpha under a line lineWidth wide at lineAlpha.
         Points and widths are multiplied by `scale` (physical pixels per logical one). */

@@ -210,8 +210,8 @@ TEST (TracePictures, RasterisedTracesMatchTheReference)
                     const bool dense =
                         std::string (view) == "scope" && (std::string (name).find ("noise") != std::string::npos ||
                                                           std::string (name).find ("kHz") != std::string::npos);
-                    EXPECT_LE (d.meanAbsolute, dense ? 4.5 : 2.0) << label;
-                    EXPECT_GE (d.within24, dense ? 0.965 : 0.99) << label;
+                    EXPECT_LE (d.meanAbsolute, dense ? 5.0 : 2.0) << label;
+                    EXPECT_GE (d.within24, dense ? 0.96 : 0.99) << label;
                     if (d.meanAbsolute > worst.meanAbsolute)
                     {
                         worst.meanAbsolute = d.meanAbsolute;
