@@ -15,8 +15,9 @@ export DISPLAY=":$DISPLAY_NUMBER"
 export JACK_DEFAULT_SERVER="pelka-gui-$$"
 export LV2_PATH="$(dirname "$BUNDLE")"
 
-XVFB_PID="" JACKD_PID="" JALV_PID=""
+XVFB_PID="" JACKD_PID="" JALV_PID="" ECA_PID=""
 cleanup() {
+    [ -n "$ECA_PID" ] && kill "$ECA_PID" 2>/dev/null && wait "$ECA_PID" 2>/dev/null || true
     [ -n "$JALV_PID" ] && kill "$JALV_PID" 2>/dev/null && wait "$JALV_PID" 2>/dev/null || true
     [ -n "$JACKD_PID" ] && kill "$JACKD_PID" 2>/dev/null && wait "$JACKD_PID" 2>/dev/null || true
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || true
@@ -35,7 +36,7 @@ timeout 120 jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -
 JACKD_PID=$!
 timeout 20 jack_wait -w > /dev/null
 
-timeout 100 stdbuf -oL -eL jalv.gtk3 --no-menu "$URI" > jalv.log 2>&1 &
+timeout 100 stdbuf -oL -eL jalv.gtk3 --no-menu -n plug "$URI" > jalv.log 2>&1 &
 JALV_PID=$!
 
 WINDOW=""
@@ -71,3 +72,27 @@ check_area() { # name geometry
 }
 check_area title-buttons 66x40+872+2
 check_area transport 200x36+15+750
+
+# The window's cost in the host: CPU time of jalv.gtk3 (the plug-in's window runs on
+# its GUI thread) and of the X server, while stereo pink noise plays for 4 s.
+# Reported, not asserted: a shared machine's figures vary from run to run.
+ticks() { # pid: user + system clock ticks so far
+    awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0
+}
+XVFB_SERVER_PID="$(pgrep -n -f "Xvfb $DISPLAY" || echo "$XVFB_PID")"
+JALV_REAL_PID="$(pgrep -n -x jalv.gtk3 || echo "$JALV_PID")"
+sox -n -r 48000 -c 2 -b 32 -e floating-point pink.wav synth 6 pinknoise vol 0.5 2> /dev/null
+timeout 30 ecasound -q -z:nodb -G:jack,eca,notransport -f:f32_le,2,48000 \
+    -a:play -i pink.wav -o jack,plug -t:5.5 > ecasound-pink.log 2>&1 &
+ECA_PID=$!
+sleep 1
+hz="$(getconf CLK_TCK)"
+jalv0="$(ticks "$JALV_REAL_PID")" x0="$(ticks "$XVFB_SERVER_PID")" t0="$(date +%s.%N)"
+sleep 4
+jalv1="$(ticks "$JALV_REAL_PID")" x1="$(ticks "$XVFB_SERVER_PID")" t1="$(date +%s.%N)"
+wait "$ECA_PID" || true
+ECA_PID=""
+awk -v j="$((jalv1 - jalv0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
+    secs = t1 - t0
+    printf "host CPU share while pink noise plays: jalv.gtk3 %.0f %%, Xvfb %.0f %%, together %.0f %% of a core\n",
+        100 * j / hz / secs, 100 * x / hz / secs, 100 * (j + x) / hz / secs }' | tee cpu-share.txt
