@@ -18,6 +18,8 @@ PACKAGES=(
   lame sox xvfb xauth
   # embedded cover art
   libtag1-dev libpng-dev libturbojpeg0-dev libgif-dev
+  # MP3 decoding
+  libmpg123-dev
   # independent hosts for the end-to-end tests: JACK + jalv + ecasound, Ardour's VST3 scanner
   jackd2 jalv ecasound ardour xdotool imagemagick python3
 )

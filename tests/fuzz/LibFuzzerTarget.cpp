@@ -18,7 +18,7 @@ struct Session
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::File scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getChildFile ("pelka-libfuzzer-" + juce::String (juce::Process::getProcessId()));
+                             .getNonexistentChildFile ("pelka-libfuzzer", "", false);
     std::unique_ptr<PelkaDravishAudioProcessor> processor;
 
     Session()
