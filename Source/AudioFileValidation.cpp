@@ -1,6 +1,7 @@
 // One check of a reader's header claims, shared by playback, measurement and import.
 #include "AudioFileValidation.h"
 
+#include "Mpg123Format.h"
 #include "SafeFlacFormat.h"
 
 #include <cmath>
@@ -52,7 +53,7 @@ void registerFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new SafeFlacFormat(), false);
-    formats.registerFormat (new juce::MP3AudioFormat(), false);
+    formats.registerFormat (new Mpg123Format(), false);
 }
 
 juce::String checkReaderClaims (const juce::AudioFormatReader& reader, juce::int64 fileSizeInBytes)

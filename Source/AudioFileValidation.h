@@ -16,7 +16,7 @@ constexpr double maxSampleRate = 768000.0;
 constexpr int maxBytesPerFrame = 5760;
 
 /** Registers the formats the product reads: WAV, AIFF, FLAC (through SafeFlacFormat)
-    and MP3. */
+    and MP3 (through Mpg123Format). */
 void registerFormats (juce::AudioFormatManager& formats);
 
 /** Why a reader's claims cannot be trusted, or an empty string when they can: a channel

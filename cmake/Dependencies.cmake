@@ -12,6 +12,10 @@ else()
 endif()
 add_library(pelka::codecs ALIAS pelka_codecs)
 
+# MP3 is decoded with libmpg123 on every platform.
+pkg_check_modules(PELKA_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+target_link_libraries(pelka_codecs INTERFACE PkgConfig::PELKA_MPG123)
+
 # Embedded cover art is read with TagLib on every platform.
 pkg_check_modules(PELKA_TAGLIB REQUIRED IMPORTED_TARGET taglib)
 add_library(pelka_taglib INTERFACE)

@@ -30,6 +30,7 @@ add_executable(PelkaDravishTests
     tests/DroppedFileScannerTests.cpp
     tests/TracePictureTests.cpp
     tests/SafeFlacFormatTests.cpp
+    tests/Mpg123FormatTests.cpp
     tests/TraceRasteriserTests.cpp
     tests/fuzz/FileMutator.cpp
     tests/fuzz/FuzzSeeds.cpp
