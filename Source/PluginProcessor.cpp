@@ -115,9 +115,15 @@ bool PelkaDravishAudioProcessor::followHostTransport (const juce::AudioPlayHead:
         if (!transportSource.isPlaying())
             transportSource.start();
 
-        if (const auto hostTime = position.getTimeInSeconds())
-            if (std::abs (*hostTime - transportSource.getCurrentPosition()) > maxDriftSeconds)
-                transportSource.setPosition (*hostTime);
+        // Hosts report negative times during pre-roll and may locate anywhere (JACK wraps a
+        // negative locate to 2^32 frames): only positions within the file reach the transport,
+        // whose sample count would otherwise wrap and overrun the block.
+        if (const auto hostTime = position.getTimeInSeconds(); hostTime && std::isfinite (*hostTime))
+        {
+            const double target = juce::jlimit (0.0, juce::jmax (0.0, transportSource.getLengthInSeconds()), *hostTime);
+            if (std::abs (target - transportSource.getCurrentPosition()) > maxDriftSeconds)
+                transportSource.setPosition (target);
+        }
 
         return false;
     }

@@ -363,6 +363,43 @@ TEST_F (DawSync, FollowsTheHostOnlyBeyondFiftyMilliseconds)
     }
 }
 
+TEST_F (DawSync, HostPositionsOutsideTheFileAreClampedToIt)
+{
+    // The file lasts 10 s. Pre-roll, wrapped JACK locates and absurd values.
+    const double lengthSeconds = 10.0;
+    struct Case
+    {
+        const char* name;
+        double hostSeconds;
+        double expectedPosition; // where the transport may be after the blocks, at most (it counts on past the end)
+    };
+    const Case cases[] = {
+        {"pre-roll", -1.0, 0.1},
+        {"far before the start", -1.0e12, 0.1},
+        {"2^31 frames past the end", std::ldexp (1.0, 31) / hostRate + lengthSeconds, lengthSeconds + 0.2},
+        {"2^32 frames, a wrapped negative locate", 4294919296.0 / hostRate, lengthSeconds + 0.2},
+        {"2^63 frames", std::ldexp (1.0, 63) / hostRate, lengthSeconds + 0.2},
+        {"infinity", std::numeric_limits<double>::infinity(), lengthSeconds + 0.2},
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), lengthSeconds + 0.2},
+    };
+
+    for (const auto& c : cases)
+    {
+        head.set (true, c.hostSeconds);
+        for (int block = 0; block < 4; ++block)
+        {
+            auto buffer = noiseBlock (2, 11);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << c.name;
+        }
+        const double position = p.transportSource.getCurrentPosition();
+        EXPECT_TRUE (std::isfinite (position) && position >= 0.0 && position <= c.expectedPosition)
+            << c.name << ": " << position;
+    }
+}
+
 TEST_F (DawSync, HostPlayStartsTheTransportAndSeeksInTheSameBlock)
 {
     head.set (true, 3.0);
