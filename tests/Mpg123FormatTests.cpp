@@ -73,10 +73,5 @@ TEST (Mpg123Format, TheStreamThatBrokeJucesDecoderReadsFinite)
     if (reader == nullptr)
         return; // refused outright is as safe
 
-    const int n = (int) juce::jmin<juce::int64> (reader->lengthInSamples, 1 << 16);
-    juce::AudioBuffer<float> got ((int) reader->numChannels, juce::jmax (1, n));
-    reader->read (&got, 0, n, 0, true, true);
-    for (int ch = 0; ch < got.getNumChannels(); ++ch)
-        for (int i = 0; i < n; ++i)
-            ASSERT_TRUE (std::isfinite (got.getSample (ch, i)));
+    EXPECT_TRUE (testhelpers::readsOnlyFiniteSamples (*reader));
 }

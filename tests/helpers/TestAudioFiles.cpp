@@ -64,6 +64,18 @@ bool writeMp3File (const juce::File& file, const juce::AudioBuffer<float>& buffe
     return lame.getExitCode() == 0 && file.existsAsFile();
 }
 
+bool readsOnlyFiniteSamples (juce::AudioFormatReader& reader, int maxFrames)
+{
+    const int n = (int) juce::jlimit<juce::int64> (0, maxFrames, reader.lengthInSamples);
+    juce::AudioBuffer<float> got ((int) reader.numChannels, juce::jmax (1, n));
+    reader.read (&got, 0, n, 0, true, true);
+    for (int ch = 0; ch < got.getNumChannels(); ++ch)
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite (got.getSample (ch, i)))
+                return false;
+    return true;
+}
+
 float sine (double frequency, double sampleRate, int sample, float amplitude)
 {
     return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * sample / sampleRate);

@@ -36,6 +36,9 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
 /** Writes a WAV, then encodes it to MP3 with Debian's lame. */
 bool writeMp3File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
 
+/** Reads up to maxFrames from the start; true when every sample read is finite. */
+bool readsOnlyFiniteSamples (juce::AudioFormatReader& reader, int maxFrames = 1 << 16);
+
 float sine (double frequency, double sampleRate, int sample, float amplitude = 1.0f);
 
 /** Runs the message loop until the condition holds or the time is up. */
