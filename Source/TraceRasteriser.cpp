@@ -1,5 +1,5 @@
-// Column-span trace drawing: per column, where a stroke of each segment crosses four
-// vertical sample lines, merged and turned into per-row coverage.
+// Column-span trace drawing: where each segment's stroke shapes cross a few vertical
+// sample lines per column, kept as one span per line and turned into per-row coverage.
 #include "TraceRasteriser.h"
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 
 namespace
 {
-
 bool isFinite (juce::Point<float> p)
 {
     return std::isfinite (p.x) && std::isfinite (p.y);
@@ -51,8 +50,13 @@ bool intersectLines (juce::Point<float> p1, juce::Point<float> p2, juce::Point<f
 void TraceRasteriser::Polygon::set (const juce::Point<float>* corners, int numCorners)
 {
     count = numCorners;
+    left = std::numeric_limits<float>::max();
+    right = std::numeric_limits<float>::lowest();
     for (int i = 0; i < numCorners; ++i)
     {
+        left = std::min (left, corners[i].x);
+        right = std::max (right, corners[i].x);
+
         auto p = corners[i], q = corners[(i + 1) % numCorners];
         if (q.x < p.x)
             std::swap (p, q);
@@ -168,8 +172,6 @@ void TraceRasteriser::buildShapes (const std::vector<juce::Point<float>>& points
         const auto normal = normalOf (a, b);
         const juce::Point<float> band[] = {a + normal, b + normal, b - normal, a - normal};
         s.band.set (band, 4);
-        s.left = std::min (a.x, b.x) - std::abs (normal.x);
-        s.right = std::max (a.x, b.x) + std::abs (normal.x);
 
         // The joint at b with the next segment, on the outer side of the turn.
         if (i + 2 < n && isFinite (points[i + 2]) && points[i + 2] != b)
@@ -192,12 +194,6 @@ void TraceRasteriser::buildShapes (const std::vector<juce::Point<float>>& points
                     corners = 3;
                 }
                 s.joint.set (joint, corners);
-
-                for (int k = 0; k < corners; ++k)
-                {
-                    s.left = std::min (s.left, joint[k].x);
-                    s.right = std::max (s.right, joint[k].x);
-                }
             }
         }
     }
@@ -226,8 +222,13 @@ void TraceRasteriser::stroke (juce::Image::BitmapData& pixels, const std::vector
     for (const auto& s : shapes)
         if (s.valid)
         {
-            left = std::min (left, s.left);
-            right = std::max (right, s.right);
+            left = std::min (left, s.band.left);
+            right = std::max (right, s.band.right);
+            if (s.joint.count > 0)
+            {
+                left = std::min (left, s.joint.left);
+                right = std::max (right, s.joint.right);
+            }
         }
     if (left > right)
         return;
@@ -243,11 +244,11 @@ void TraceRasteriser::stroke (juce::Image::BitmapData& pixels, const std::vector
     lows.assign ((size_t) (lastLine - firstLine + 1), std::numeric_limits<float>::max());
     highs.assign ((size_t) (lastLine - firstLine + 1), std::numeric_limits<float>::lowest());
 
-    const auto scatter = [&] (const Polygon& polygon, float shapeLeft, float shapeRight)
+    const auto scatter = [&] (const Polygon& polygon)
     {
         // Sample line k sits at x = (k + 0.5) / samplesAcross.
-        const int from = std::max (firstLine, (int) std::ceil (shapeLeft * (float) samplesAcross - 0.5f));
-        const int to = std::min (lastLine, (int) std::floor (shapeRight * (float) samplesAcross - 0.5f));
+        const int from = std::max (firstLine, (int) std::ceil (polygon.left * (float) samplesAcross - 0.5f));
+        const int to = std::min (lastLine, (int) std::floor (polygon.right * (float) samplesAcross - 0.5f));
         for (int k = from; k <= to; ++k)
         {
             float low = 0.0f, high = 0.0f;
@@ -265,9 +266,9 @@ void TraceRasteriser::stroke (juce::Image::BitmapData& pixels, const std::vector
     {
         if (!s.valid)
             continue;
-        scatter (s.band, s.left, s.right);
+        scatter (s.band);
         if (s.joint.count > 0)
-            scatter (s.joint, s.left, s.right);
+            scatter (s.joint);
     }
 
     const float weight = 1.0f / (float) samplesAcross;

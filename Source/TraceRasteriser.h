@@ -43,6 +43,7 @@ private:
         };
         Edge edges[4];
         int count = 0;
+        float left = 0.0f, right = 0.0f; // x extent
 
         void set (const juce::Point<float>* corners, int numCorners);
         bool cross (float x, float& low, float& high) const;
@@ -51,8 +52,7 @@ private:
     /** One segment's band and the joint at its end, as convex polygons. */
     struct SegmentShape
     {
-        Polygon band, joint;
-        float left = 0.0f, right = 0.0f; // x extent of both
+        Polygon band, joint; // joint.count is 0 where there is no joint
         bool valid = false;
     };
 
