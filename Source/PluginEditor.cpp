@@ -2,6 +2,7 @@
 // its controls, import section, transport and theme button.
 #include "PluginEditor.h"
 
+#include "DroppedFileScanner.h"
 #include "EmbeddedFonts.h"
 #include "Theme.h"
 #include "ViewPainting.h"
@@ -33,7 +34,7 @@ bool isAcceptedPath (const juce::String& path)
     if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
         return true;
 
-    return PelkaDravishAudioProcessor::hasAcceptedExtension (path);
+    return DroppedFileScanner::hasAcceptedExtension (path);
 }
 } // namespace
 

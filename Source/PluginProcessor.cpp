@@ -155,11 +155,6 @@ juce::AudioProcessorEditor* PelkaDravishAudioProcessor::createEditor()
 }
 
 //==============================================================================
-bool PelkaDravishAudioProcessor::hasAcceptedExtension (const juce::String& path)
-{
-    return DroppedFileScanner::hasAcceptedExtension (path);
-}
-
 PelkaDravishAudioProcessor::ImportResult PelkaDravishAudioProcessor::addFilesToPlaylist (const juce::StringArray& paths)
 {
     ImportResult result;

@@ -97,10 +97,6 @@ public:
         empties the name and returns the render path to the live input. */
     void clearFile();
 
-    /** The file name at the end of the path ends in ".wav", ".mp3", ".aif", ".aiff"
-        or ".flac", in any letter case. The file need not exist. */
-    static bool hasAcceptedExtension (const juce::String& path);
-
     //==============================================================================
     std::function<void()> onPlaylistChanged;
     std::function<void()> onPlaylistSelectionChanged;

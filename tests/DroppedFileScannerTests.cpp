@@ -100,3 +100,17 @@ TEST_F (DroppedFolder, TheSameFileUnderTwoPathsIsOneItem)
     EXPECT_EQ (again.duplicates, 1);
     EXPECT_EQ (p.getPlaylistCopy().size(), 4);
 }
+
+TEST (DroppedFileScanner, AcceptsByTheFileNamesOwnExtensionInAnyCase)
+{
+    struct Case
+    {
+        const char* path;
+        bool accepted;
+    };
+    for (const auto c :
+         {Case{"/music/a.wav", true}, Case{"/music/B.MP3", true}, Case{"x.Aiff", true}, Case{"/music/c.aif", true},
+          Case{"/music/d.flac", true}, Case{"/music/notes.txt", false}, Case{"/music/album.wav/notes", false},
+          Case{"/music/flac", false}, Case{"/music/e.wav.txt", false}})
+        EXPECT_EQ (DroppedFileScanner::hasAcceptedExtension (c.path), c.accepted) << c.path;
+}

@@ -210,17 +210,3 @@ TEST_F (Playlist, Mp3FilesPlay)
     ASSERT_NE (p.readerSource, nullptr);
     EXPECT_NEAR (p.transportSource.getLengthInSeconds(), 0.1, 0.06);
 }
-
-TEST (PlaylistExtensions, AcceptedByTheFileNamesOwnExtensionInAnyCase)
-{
-    struct Case
-    {
-        const char* path;
-        bool accepted;
-    };
-    for (const auto c :
-         {Case{"/music/a.wav", true}, Case{"/music/B.MP3", true}, Case{"x.Aiff", true}, Case{"/music/c.aif", true},
-          Case{"/music/d.flac", true}, Case{"/music/notes.txt", false}, Case{"/music/album.wav/notes", false},
-          Case{"/music/flac", false}, Case{"/music/e.wav.txt", false}})
-        EXPECT_EQ (Processor::hasAcceptedExtension (c.path), c.accepted) << c.path;
-}
