@@ -211,35 +211,29 @@ bool PlaylistPanel::keyPressed (const juce::KeyPress& key, juce::Component*)
 
 void PlaylistPanel::togglePlayPause()
 {
-    if (!audioProcessor.fileLoaded.load())
-        return;
-
-    if (audioProcessor.transportSource.isPlaying())
-        audioProcessor.transportSource.stop();
-    else
-        audioProcessor.transportSource.start();
+    audioProcessor.getFilePlayer().togglePlayPause();
 }
 
 void PlaylistPanel::stop()
 {
-    if (!audioProcessor.fileLoaded.load())
-        return;
-
-    if (audioProcessor.transportSource.isPlaying())
-        audioProcessor.transportSource.stop();
-    audioProcessor.transportSource.setPosition (0.0);
+    audioProcessor.getFilePlayer().stop();
 }
 
 void PlaylistPanel::selectRelative (int step)
 {
-    const juce::ScopedLock sl (audioProcessor.playlistLock);
-    const int n = audioProcessor.playlist.size();
-    if (n == 0)
-        return;
+    int target = -1;
+    {
+        const juce::ScopedLock sl (audioProcessor.playlistLock);
+        const int n = audioProcessor.playlist.size();
+        if (n == 0)
+            return;
 
-    const int k = audioProcessor.selectedIndex;
-    const int target = step < 0 ? (k > 0 ? k - 1 : n - 1) : (k + 1) % n;
-    audioProcessor.selectPlaylistItem (target, audioProcessor.transportSource.isPlaying());
+        const int k = audioProcessor.selectedIndex;
+        target = step < 0 ? (k > 0 ? k - 1 : n - 1) : (k + 1) % n;
+    }
+
+    // Loading reads the file: not under the playlist's lock, which the analyser takes.
+    audioProcessor.selectPlaylistItem (target, audioProcessor.getFilePlayer().isPlaying());
 }
 
 void PlaylistPanel::selectPrevious()

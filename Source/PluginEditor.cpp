@@ -344,17 +344,17 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
 
 void PelkaDravishAudioProcessorEditor::refreshTransportControls()
 {
-    if (!audioProcessor.fileLoaded.load())
+    auto& player = audioProcessor.getFilePlayer();
+    if (!player.isLoaded())
         return;
 
-    auto& transport = audioProcessor.transportSource;
-    playButton.setButtonText (transport.isPlaying() ? "Pause" : "Play");
+    playButton.setButtonText (player.isPlaying() ? "Pause" : "Play");
 
-    if (positionSlider.isMouseButtonDown() || audioProcessor.dawSyncEnabled.load())
+    if (positionSlider.isMouseButtonDown() || player.isDawSynced())
         return;
 
-    const double length = transport.getLengthInSeconds();
-    const double position = transport.getCurrentPosition();
+    const double length = player.getLengthSeconds();
+    const double position = player.getPositionSeconds();
     const bool valid = std::isfinite (length) && length > 0.0 && std::isfinite (position);
     positionSlider.setValue (valid ? position / length : 0.0, juce::dontSendNotification);
 }
@@ -385,11 +385,9 @@ void PelkaDravishAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 
 void PelkaDravishAudioProcessorEditor::seekFromPositionSlider (bool userIsDragging)
 {
-    if (userIsDragging && audioProcessor.fileLoaded.load() && !audioProcessor.dawSyncEnabled.load())
-    {
-        auto& transport = audioProcessor.transportSource;
-        transport.setPosition (transport.getLengthInSeconds() * positionSlider.getValue());
-    }
+    auto& player = audioProcessor.getFilePlayer();
+    if (userIsDragging)
+        player.seek (player.getLengthSeconds() * positionSlider.getValue());
 }
 
 void PelkaDravishAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
@@ -433,30 +431,14 @@ void PelkaDravishAudioProcessorEditor::buttonClicked (juce::Button* button)
     }
     else if (button == &playButton)
     {
-        if (audioProcessor.fileLoaded.load() && !audioProcessor.dawSyncEnabled.load())
-        {
-            if (audioProcessor.transportSource.isPlaying())
-                audioProcessor.transportSource.stop();
-            else
-                audioProcessor.transportSource.start();
-        }
+        audioProcessor.getFilePlayer().togglePlayPause();
     }
 }
 
 void PelkaDravishAudioProcessorEditor::handleDawSyncClicked()
 {
     const bool on = dawSyncButton.getToggleState();
-    audioProcessor.dawSyncEnabled.exchange (on);
-
-    if (on)
-    {
-        if (audioProcessor.fileLoaded.load())
-            audioProcessor.useFileSource.store (true);
-    }
-    else if (audioProcessor.transportSource.isPlaying())
-    {
-        audioProcessor.transportSource.stop();
-    }
+    audioProcessor.getFilePlayer().setDawSync (on);
 
     dawSyncButton.setButtonText (on ? "DAW Sync: ON" : "DAW Sync: OFF");
     updateTransportUI();
@@ -490,8 +472,9 @@ void PelkaDravishAudioProcessorEditor::handleClearClicked()
 
 void PelkaDravishAudioProcessorEditor::updateTransportUI()
 {
-    const bool loaded = audioProcessor.fileLoaded.load();
-    const bool synced = audioProcessor.dawSyncEnabled.load();
+    auto& player = audioProcessor.getFilePlayer();
+    const bool loaded = player.isLoaded();
+    const bool synced = player.isDawSynced();
     const bool light = Theme::isLightTheme;
 
     playButton.setEnabled (loaded && !synced);
@@ -501,7 +484,7 @@ void PelkaDravishAudioProcessorEditor::updateTransportUI()
 
     if (loaded)
     {
-        auto text = "File: " + audioProcessor.currentFileName;
+        auto text = "File: " + player.getFileName();
         if (synced)
             text += " [DAW Synced]";
         modeLabel.setText (text, juce::dontSendNotification);
@@ -525,9 +508,7 @@ void PelkaDravishAudioProcessorEditor::updateTransportUI()
     playButton.setButtonText ("Play");
     dawSyncButton.setToggleState (false, juce::dontSendNotification);
     dawSyncButton.setButtonText ("DAW Sync: OFF");
-    audioProcessor.dawSyncEnabled.store (false);
-    if (audioProcessor.transportSource.isPlaying())
-        audioProcessor.transportSource.stop();
+    player.setDawSync (false);
 }
 
 void PelkaDravishAudioProcessorEditor::updateThemeColors()

@@ -7,11 +7,6 @@
 #include "PlaylistMetadataAnalyzer.h"
 #include "PluginEditor.h"
 
-namespace
-{
-constexpr double maxDriftSeconds = 0.05;
-} // namespace
-
 PelkaDravishAudioProcessor::PelkaDravishAudioProcessor() :
     juce::AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
@@ -25,8 +20,6 @@ PelkaDravishAudioProcessor::~PelkaDravishAudioProcessor()
 {
     metadataAnalyzer.reset();
     lifetimeToken.reset();
-    hostStopHandler.cancelPendingUpdate();
-    transportSource.setSource (nullptr);
 }
 
 //==============================================================================
@@ -43,14 +36,11 @@ bool PelkaDravishAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
 
 void PelkaDravishAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    transportSource.prepareToPlay (samplesPerBlock, sampleRate);
+    filePlayer.prepare (sampleRate, samplesPerBlock);
     analysisQueue.reset();
 }
 
-void PelkaDravishAudioProcessor::releaseResources()
-{
-    transportSource.releaseResources();
-}
+void PelkaDravishAudioProcessor::releaseResources() {}
 
 void PelkaDravishAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -61,42 +51,8 @@ void PelkaDravishAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
     for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    bool hostJustStopped = false;
-
-    if (dawSyncEnabled.load() && fileLoaded.load())
-        if (auto* hostPlayHead = getPlayHead())
-            if (const auto position = hostPlayHead->getPosition())
-                hostJustStopped = followHostTransport (*position);
-
-    if (useFileSource.load() && fileLoaded.load())
-    {
-        transportSource.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, numSamples));
-
-        // The reader already silences non-finite samples; this also catches any that
-        // resampling extreme finite values could make, before they reach the host.
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        {
-            auto* out = buffer.getWritePointer (ch);
-            for (int i = 0; i < numSamples; ++i)
-                if (!std::isfinite (out[i]))
-                    out[i] = 0.0f;
-        }
-
-        if (hostJustStopped)
-        {
-            // Fade out as the transport's own stop would...
-            const int fade = juce::jmin (256, numSamples);
-            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                buffer.applyGainRamp (ch, 0, fade, 1.0f, 0.0f);
-            if (numSamples > fade)
-                buffer.clear (fade, numSamples - fade);
-        }
-        else if (hostStopPending.load())
-        {
-            // ...and stay silent until the message thread has really stopped it.
-            buffer.clear();
-        }
-    }
+    // With a file loaded its audio (or silence) replaces the input.
+    filePlayer.render (buffer, getPlayHead());
 
     if (numSamples > 0 && buffer.getNumChannels() > 0)
     {
@@ -104,48 +60,6 @@ void PelkaDravishAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
         analysisQueue.push (left, right, numSamples);
     }
-}
-
-bool PelkaDravishAudioProcessor::followHostTransport (const juce::AudioPlayHead::PositionInfo& position)
-{
-    if (position.getIsPlaying())
-    {
-        hostPlaying.store (true);
-
-        if (!transportSource.isPlaying())
-            transportSource.start();
-
-        // Hosts report negative times during pre-roll and may locate anywhere (JACK wraps a
-        // negative locate to 2^32 frames): only positions within the file reach the transport,
-        // whose sample count would otherwise wrap and overrun the block.
-        if (const auto hostTime = position.getTimeInSeconds(); hostTime && std::isfinite (*hostTime))
-        {
-            const double target = juce::jlimit (0.0, juce::jmax (0.0, transportSource.getLengthInSeconds()), *hostTime);
-            if (std::abs (target - transportSource.getCurrentPosition()) > maxDriftSeconds)
-                transportSource.setPosition (target);
-        }
-
-        return false;
-    }
-
-    hostPlaying.store (false);
-
-    if (transportSource.isPlaying() && !hostStopPending.exchange (true))
-    {
-        hostStopHandler.triggerAsyncUpdate();
-        return true;
-    }
-
-    return false;
-}
-
-void PelkaDravishAudioProcessor::HostStopHandler::handleAsyncUpdate()
-{
-    // The host may have started again before this ran; then the transport keeps going.
-    if (!owner.hostPlaying.load())
-        owner.transportSource.stop();
-
-    owner.hostStopPending.store (false);
 }
 
 //==============================================================================
@@ -215,48 +129,20 @@ PelkaDravishAudioProcessor::ImportResult PelkaDravishAudioProcessor::addFilesToP
     return result;
 }
 
-void PelkaDravishAudioProcessor::detachFile()
-{
-    // stop() does nothing when already stopped; the source is detached before the
-    // reader it reads from is destroyed.
-    transportSource.stop();
-    transportSource.setSource (nullptr);
-    readerSource.reset();
-}
-
 void PelkaDravishAudioProcessor::clearFile()
 {
-    detachFile();
-    currentFileName = {};
+    filePlayer.clear();
     statusNotice = {};
-    fileLoaded.store (false);
-    useFileSource.store (false);
 }
 
 bool PelkaDravishAudioProcessor::loadFile (const juce::File& file)
 {
-    detachFile();
+    const auto result = filePlayer.load (file);
 
-    auto opened = AudioFileValidation::open (formatManager, file);
-
-    if (opened.reader == nullptr)
-    {
-        // Nothing of the previous file may stay: its name would claim it is still loaded.
-        clearFile();
-        statusNotice = "Cannot read " + file.getFileName() + ": " + opened.error;
-        return false;
-    }
-
-    const auto rate = opened.reader->sampleRate;
-    auto* reader = new FiniteSampleReader (std::move (opened.reader));
-    readerSource = std::make_unique<juce::AudioFormatReaderSource> (reader, true);
-    transportSource.setSource (readerSource.get(), 0, nullptr, rate);
-
-    currentFileName = file.getFileName();
-    statusNotice = {};
-    fileLoaded.store (true);
-    useFileSource.store (true);
-    return true;
+    // A failed load leaves nothing of the previous file: its name would claim it is still loaded.
+    statusNotice =
+        result.wasOk() ? juce::String() : "Cannot read " + file.getFileName() + ": " + result.getErrorMessage();
+    return result.wasOk();
 }
 
 void PelkaDravishAudioProcessor::selectPlaylistItem (int index, bool startPlayback)
@@ -277,7 +163,7 @@ void PelkaDravishAudioProcessor::selectPlaylistItem (int index, bool startPlayba
     triggerPlaylistSelectionChangedCallback();
 
     if (startPlayback && loaded)
-        transportSource.start();
+        filePlayer.play();
 }
 
 juce::Array<PelkaDravishAudioProcessor::PlaylistItem> PelkaDravishAudioProcessor::getPlaylistCopy() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AnalysisSampleQueue.h"
+#include "FilePlayer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -82,8 +83,9 @@ public:
         files already in the playlist under any path that resolves to the same file. */
     ImportResult addFilesToPlaylist (const juce::StringArray& paths);
 
-    /** Opens the file for playback. A file that cannot be read unloads the current one
-        and leaves "Cannot read NAME: reason" in statusNotice; returns whether it loaded. */
+    /** Opens the file for playback, paused at its start. A file that cannot be read
+        unloads the current one and leaves "Cannot read NAME: reason" in statusNotice;
+        returns whether it loaded. */
     bool loadFile (const juce::File& file);
     void selectPlaylistItem (int index, bool startPlayback);
     juce::Array<PlaylistItem> getPlaylistCopy() const;
@@ -93,9 +95,11 @@ public:
     void triggerPlaylistChangedCallback();
     void triggerPlaylistSelectionChangedCallback();
 
-    /** Unloads the file: stops and detaches the transport, destroys the reader,
-        empties the name and returns the render path to the live input. */
+    /** Unloads the file and returns the render path to the live input. */
     void clearFile();
+
+    /** Plays the loaded file in place of the input; the window drives playback through it. */
+    FilePlayer& getFilePlayer() { return filePlayer; }
 
     //==============================================================================
     std::function<void()> onPlaylistChanged;
@@ -106,17 +110,10 @@ public:
     AnalysisSampleQueue analysisQueue{analysisBufferSize};
 
     juce::AudioFormatManager formatManager;
-    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
-    juce::AudioTransportSource transportSource;
-    juce::String currentFileName;
 
     /** A message for the status line: a failed load or a drop cut short; empty when
         there is nothing to say. Message thread only. */
     juce::String statusNotice;
-
-    std::atomic<bool> fileLoaded{false};
-    std::atomic<bool> useFileSource{false};
-    std::atomic<bool> dawSyncEnabled{false};
 
     juce::Array<PlaylistItem> playlist;
     int selectedIndex = -1;
@@ -128,27 +125,9 @@ public:
     std::unique_ptr<PlaylistMetadataAnalyzer> metadataAnalyzer;
 
 private:
-    /** Stops the transport, detaches its source, then destroys the reader. */
-    void detachFile();
-
-    /** Starts, re-positions or asks to stop the transport; true when the host has
-        just stopped a playing transport. */
-    bool followHostTransport (const juce::AudioPlayHead::PositionInfo& position);
     void postToMessageThread (std::function<void()> PelkaDravishAudioProcessor::*callback);
 
-    /** Stops the transport on the message thread when the host stops under DAW sync:
-        the transport's stop() waits for the audio thread to render its fade-out, so
-        the audio thread must not call it itself. */
-    struct HostStopHandler : public juce::AsyncUpdater
-    {
-        explicit HostStopHandler (PelkaDravishAudioProcessor& p) : owner (p) {}
-        void handleAsyncUpdate() override;
-        PelkaDravishAudioProcessor& owner;
-    };
-
-    HostStopHandler hostStopHandler{*this};
-    std::atomic<bool> hostStopPending{false};
-    std::atomic<bool> hostPlaying{false};
+    FilePlayer filePlayer{formatManager};
 
     // Posted calls hold a weak reference to this and do nothing once it has gone.
     std::shared_ptr<PelkaDravishAudioProcessor*> lifetimeToken = std::make_shared<PelkaDravishAudioProcessor*> (this);

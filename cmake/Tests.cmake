@@ -10,6 +10,7 @@ add_executable(PelkaDravishTests
     tests/helpers/AllocationCounter.cpp
     tests/AnalysisSampleQueueTests.cpp
     tests/PluginProcessorTests.cpp
+    tests/FilePlayerTests.cpp
     tests/PlaylistTests.cpp
     tests/PlaylistMetadataAnalyzerTests.cpp
     tests/helpers/Rendering.cpp

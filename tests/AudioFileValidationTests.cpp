@@ -155,7 +155,7 @@ TEST (AudioFileValidation, UntrustworthyHeadersAreRefusedEverywhereWithTheSameRe
         PelkaDravishAudioProcessor p;
         p.prepareToPlay (48000.0, 512);
         EXPECT_FALSE (p.loadFile (file)) << c.name;
-        EXPECT_FALSE (p.fileLoaded.load()) << c.name;
+        EXPECT_FALSE (p.getFilePlayer().isLoaded()) << c.name;
         EXPECT_EQ (p.statusNotice, "Cannot read " + juce::String (c.fileName) + ": " + m->error) << c.name;
     }
 
@@ -254,7 +254,7 @@ TEST (AudioFileValidation, NonFiniteAndHugeFloatSamplesGiveFiniteFiguresAndFinit
         PelkaDravishAudioProcessor p;
         p.prepareToPlay (48000.0, 512);
         ASSERT_TRUE (p.loadFile (file)) << c.name;
-        p.transportSource.start();
+        p.getFilePlayer().play();
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         for (int b = 0; b < 40; ++b)
@@ -264,7 +264,7 @@ TEST (AudioFileValidation, NonFiniteAndHugeFloatSamplesGiveFiniteFiguresAndFinit
                 for (int i = 0; i < 512; ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << c.name << " block " << b;
         }
-        p.transportSource.setPosition (2.0); // past the end: the transport stops itself
+        p.getFilePlayer().seek (2.0); // past the end: the player stops itself
         p.processBlock (buffer, midi);
     }
 }

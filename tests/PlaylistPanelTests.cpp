@@ -77,30 +77,30 @@ TEST_F (PanelFixture, PreviousAndNextWrapAndKeepThePlayingState)
     ASSERT_EQ (processor.selectedIndex, 0);
     panel->selectPrevious();
     EXPECT_EQ (processor.selectedIndex, 2);
-    EXPECT_FALSE (processor.transportSource.isPlaying());
+    EXPECT_FALSE (processor.getFilePlayer().isPlaying());
     panel->selectNext();
     EXPECT_EQ (processor.selectedIndex, 0);
 
-    processor.transportSource.start();
+    processor.getFilePlayer().play();
     panel->selectNext();
     EXPECT_EQ (processor.selectedIndex, 1);
-    EXPECT_EQ (processor.currentFileName, "b.wav");
-    EXPECT_TRUE (processor.transportSource.isPlaying());
+    EXPECT_EQ (processor.getFilePlayer().getFileName(), "b.wav");
+    EXPECT_TRUE (processor.getFilePlayer().isPlaying());
 }
 
 TEST_F (PanelFixture, PlainClickOnTheCurrentRowKeepsItDoubleClickRestartsIt)
 {
-    processor.transportSource.setPosition (1.0);
+    processor.getFilePlayer().seek (1.0);
     panel->selectedRowsChanged (0); // the current row
-    EXPECT_NEAR (processor.transportSource.getCurrentPosition(), 1.0, 0.01);
+    EXPECT_NEAR (processor.getFilePlayer().getPositionSeconds(), 1.0, 0.01);
 
     panel->listBoxItemDoubleClicked (0, doubleClickOn (panel->listBox));
-    EXPECT_NEAR (processor.transportSource.getCurrentPosition(), 0.0, 0.01);
-    EXPECT_TRUE (processor.transportSource.isPlaying());
+    EXPECT_NEAR (processor.getFilePlayer().getPositionSeconds(), 0.0, 0.01);
+    EXPECT_TRUE (processor.getFilePlayer().isPlaying());
 
     panel->selectedRowsChanged (2);
     EXPECT_EQ (processor.selectedIndex, 2);
-    EXPECT_FALSE (processor.transportSource.isPlaying());
+    EXPECT_FALSE (processor.getFilePlayer().isPlaying());
 
     panel->selectedRowsChanged (7); // out of range
     EXPECT_EQ (processor.selectedIndex, 2);
@@ -109,11 +109,11 @@ TEST_F (PanelFixture, PlainClickOnTheCurrentRowKeepsItDoubleClickRestartsIt)
 TEST_F (PanelFixture, SpaceTogglesPlaybackAndOtherKeysPassThrough)
 {
     EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), nullptr));
-    EXPECT_TRUE (processor.transportSource.isPlaying());
+    EXPECT_TRUE (processor.getFilePlayer().isPlaying());
     EXPECT_FALSE (panel->keyPressed (juce::KeyPress (juce::KeyPress::downKey), nullptr));
     panel->stop();
-    EXPECT_FALSE (processor.transportSource.isPlaying());
-    EXPECT_EQ (processor.transportSource.getCurrentPosition(), 0.0);
+    EXPECT_FALSE (processor.getFilePlayer().isPlaying());
+    EXPECT_EQ (processor.getFilePlayer().getPositionSeconds(), 0.0);
 }
 
 TEST_F (PanelFixture, RowsShowAnalysingThenTheMeasurementsAndTheArtworkOpaque)

@@ -123,15 +123,15 @@ TEST_F (Playlist, FirstDropSelectsAndLoadsItemZeroWithoutPlayingLaterDropsKeepTh
 
     p.addFilesToPlaylist (pathsOf ({flac, wav}));
     EXPECT_EQ (p.selectedIndex, 0);
-    EXPECT_EQ (p.currentFileName, "c.flac");
-    EXPECT_TRUE (p.fileLoaded.load());
-    EXPECT_TRUE (p.useFileSource.load());
-    EXPECT_FALSE (p.transportSource.isPlaying());
+    EXPECT_EQ (p.getFilePlayer().getFileName(), "c.flac");
+    EXPECT_TRUE (p.getFilePlayer().isLoaded());
+    EXPECT_TRUE (p.getFilePlayer().isLoaded());
+    EXPECT_FALSE (p.getFilePlayer().isPlaying());
 
     p.selectPlaylistItem (1, false);
     p.addFilesToPlaylist (pathsOf ({mp3}));
     EXPECT_EQ (p.selectedIndex, 1);
-    EXPECT_EQ (p.currentFileName, "a.wav");
+    EXPECT_EQ (p.getFilePlayer().getFileName(), "a.wav");
 
     ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return counter.changed == 2 && counter.selected == 2; }));
 }
@@ -172,8 +172,8 @@ TEST_F (Playlist, SelectionOutOfRangeChangesNothing)
     {
         p.selectPlaylistItem (index, true);
         EXPECT_EQ (p.selectedIndex, 0);
-        EXPECT_EQ (p.currentFileName, "c.flac");
-        EXPECT_FALSE (p.transportSource.isPlaying());
+        EXPECT_EQ (p.getFilePlayer().getFileName(), "c.flac");
+        EXPECT_FALSE (p.getFilePlayer().isPlaying());
     }
     testhelpers::pumpMessages (50);
     EXPECT_EQ (counter.selected, 0);
@@ -188,16 +188,16 @@ TEST_F (Playlist, SelectingLoadsFromTheStartAndCanPlay)
 
     p.selectPlaylistItem (1, true);
     EXPECT_EQ (p.selectedIndex, 1);
-    EXPECT_EQ (p.currentFileName, "a.wav");
-    EXPECT_TRUE (p.transportSource.isPlaying());
+    EXPECT_EQ (p.getFilePlayer().getFileName(), "a.wav");
+    EXPECT_TRUE (p.getFilePlayer().isPlaying());
 
     {
         // The playlist panel reselects while holding the lock.
         const juce::ScopedLock sl (p.playlistLock);
         p.selectPlaylistItem (1, false);
     }
-    EXPECT_FALSE (p.transportSource.isPlaying());
-    EXPECT_EQ (p.transportSource.getCurrentPosition(), 0.0);
+    EXPECT_FALSE (p.getFilePlayer().isPlaying());
+    EXPECT_EQ (p.getFilePlayer().getPositionSeconds(), 0.0);
     ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return counter.selected == 3; }));
 }
 
@@ -206,7 +206,6 @@ TEST_F (Playlist, Mp3FilesPlay)
     Processor p;
     p.prepareToPlay (44100.0, 512);
     p.loadFile (mp3);
-    ASSERT_TRUE (p.fileLoaded.load());
-    ASSERT_NE (p.readerSource, nullptr);
-    EXPECT_NEAR (p.transportSource.getLengthInSeconds(), 0.1, 0.06);
+    ASSERT_TRUE (p.getFilePlayer().isLoaded());
+    EXPECT_NEAR (p.getFilePlayer().getLengthSeconds(), 0.1, 0.06);
 }

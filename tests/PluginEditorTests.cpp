@@ -261,19 +261,23 @@ TEST_F (EditorFixture, PositionSliderSeeksOnlyWhileDragged)
 
     // A value change without the mouse on the slider does not seek.
     editor->positionSlider.setValue (0.5, juce::sendNotificationSync);
-    EXPECT_EQ (processor.transportSource.getCurrentPosition(), 0.0);
+    EXPECT_EQ (processor.getFilePlayer().getPositionSeconds(), 0.0);
 
     editor->seekFromPositionSlider (false);
-    EXPECT_EQ (processor.transportSource.getCurrentPosition(), 0.0);
+    EXPECT_EQ (processor.getFilePlayer().getPositionSeconds(), 0.0);
 
     // Dragging does, but not while DAW sync drives the transport.
     editor->seekFromPositionSlider (true);
-    EXPECT_NEAR (processor.transportSource.getCurrentPosition(), 2.0, 0.01);
+    EXPECT_NEAR (processor.getFilePlayer().getPositionSeconds(), 2.0, 0.01);
 
+    // The audio thread carries the seek out; then the host owns the position.
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
     editor->positionSlider.setValue (0.25, juce::dontSendNotification);
-    processor.dawSyncEnabled = true;
+    processor.getFilePlayer().setDawSync (true);
     editor->seekFromPositionSlider (true);
-    EXPECT_NEAR (processor.transportSource.getCurrentPosition(), 2.0, 0.01);
+    EXPECT_NEAR (processor.getFilePlayer().getPositionSeconds(), 2.0, 0.01);
 }
 
 //==============================================================================
@@ -306,7 +310,7 @@ TEST_F (EditorFixture, TransportStatesInBothThemes)
                 processor.loadFile (file);
             else
                 editor->clearButton.triggerClick();
-            processor.dawSyncEnabled = c.synced;
+            processor.getFilePlayer().setDawSync (c.synced);
             editor->updateTransportUI();
 
             EXPECT_EQ (editor->playButton.isEnabled(), c.playEnabled) << c.name;
@@ -331,16 +335,15 @@ TEST_F (EditorFixture, ClearWhileSyncedAndPlayingReturnsToLiveInput)
 
     editor->dawSyncButton.triggerClick();
     testhelpers::pumpMessages (20);
-    ASSERT_TRUE (processor.dawSyncEnabled.load());
+    ASSERT_TRUE (processor.getFilePlayer().isDawSynced());
     EXPECT_EQ (editor->dawSyncButton.getButtonText(), "DAW Sync: ON");
-    processor.transportSource.start();
+    processor.getFilePlayer().play();
 
     editor->clearButton.triggerClick();
     testhelpers::pumpMessages (20);
-    EXPECT_FALSE (processor.transportSource.isPlaying());
-    EXPECT_FALSE (processor.dawSyncEnabled.load());
-    EXPECT_FALSE (processor.fileLoaded.load());
-    EXPECT_FALSE (processor.useFileSource.load());
+    EXPECT_FALSE (processor.getFilePlayer().isPlaying());
+    EXPECT_FALSE (processor.getFilePlayer().isDawSynced());
+    EXPECT_FALSE (processor.getFilePlayer().isLoaded());
     EXPECT_FALSE (editor->dawSyncButton.getToggleState());
     EXPECT_EQ (editor->dawSyncButton.getButtonText(), "DAW Sync: OFF");
     EXPECT_EQ (editor->positionSlider.getValue(), 0.0);
@@ -363,7 +366,7 @@ TEST_F (EditorFixture, AnUnreadableSelectionSaysWhyAndLeavesNothingLoaded)
     EXPECT_EQ (editor->modeLabel.getText(), "Cannot read bad.wav: not a readable WAV, AIFF, FLAC or MP3 file");
     EXPECT_EQ (editor->modeLabel.findColour (juce::Label::textColourId), Theme::colour (Theme::Role::warning));
     EXPECT_FALSE (editor->playButton.isEnabled());
-    EXPECT_FALSE (processor.transportSource.isPlaying());
+    EXPECT_FALSE (processor.getFilePlayer().isPlaying());
 
     processor.selectPlaylistItem (0, false);
     testhelpers::pumpMessages (20);
@@ -379,8 +382,8 @@ TEST_F (EditorFixture, PlayButtonAndTickShowThePlayingState)
 
     editor->playButton.triggerClick();
     testhelpers::pumpMessages (20);
-    EXPECT_TRUE (processor.transportSource.isPlaying());
-    processor.transportSource.setPosition (1.0);
+    EXPECT_TRUE (processor.getFilePlayer().isPlaying());
+    processor.getFilePlayer().seek (1.0);
     editor->timerCallback();
     EXPECT_EQ (editor->playButton.getButtonText(), "Pause");
     EXPECT_NEAR (editor->positionSlider.getValue(), 0.5, 0.01);

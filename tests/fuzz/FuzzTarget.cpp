@@ -102,28 +102,27 @@ DriveReport driveFile (const juce::File& file, PelkaDravishAudioProcessor& proce
         StepTimer t (report);
         const bool loaded = processor.loadFile (file);
 
-        if (loaded != processor.fileLoaded.load())
+        if (loaded != processor.getFilePlayer().isLoaded())
             report.problems.push_back ("load: result and loaded state disagree");
-        if (!loaded && (!processor.statusNotice.startsWith ("Cannot read ") || processor.currentFileName.isNotEmpty()))
+        if (!loaded && (!processor.statusNotice.startsWith ("Cannot read ") || processor.getFilePlayer().getFileName().isNotEmpty()))
             report.problems.push_back ("load: a failed load does not say so");
 
         if (loaded)
         {
-            processor.transportSource.start();
+            processor.getFilePlayer().play();
             playSome (processor, 6, report);
 
             // Seeks, within the file and past its end.
-            const double length = processor.transportSource.getLengthInSeconds();
+            const double length = processor.getFilePlayer().getLengthSeconds();
             for (int k = 0; k < 2; ++k)
             {
-                processor.transportSource.setPosition (std::uniform_real_distribution<double> (0.0, 1.2) (rng) *
+                processor.getFilePlayer().seek (std::uniform_real_distribution<double> (0.0, 1.2) (rng) *
                                                        (std::isfinite (length) ? length : 0.0));
                 playSome (processor, 3, report);
             }
 
-            // Play past the end, where the transport stops by itself: its stop() would
-            // otherwise wait a second for an audio thread that this harness does not run.
-            processor.transportSource.setPosition ((std::isfinite (length) ? length : 0.0) + 1.0);
+            // Play past the end, where the player stops by itself.
+            processor.getFilePlayer().seek ((std::isfinite (length) ? length : 0.0) + 1.0);
             playSome (processor, 2, report);
         }
 

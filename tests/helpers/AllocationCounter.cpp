@@ -10,6 +10,7 @@ namespace
 thread_local bool counting = false;
 thread_local long allocationCount = 0;
 thread_local long lockCount = 0;
+thread_local long readCount = 0;
 } // namespace
 
 namespace testhelpers
@@ -18,6 +19,7 @@ ScopedAllocationCounter::ScopedAllocationCounter()
 {
     allocationCount = 0;
     lockCount = 0;
+    readCount = 0;
     counting = true;
 }
 
@@ -28,7 +30,7 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
 
 AllocationCounts ScopedAllocationCounter::get() const
 {
-    return {allocationCount, lockCount};
+    return {allocationCount, lockCount, readCount};
 }
 
 #if PELKA_COUNT_ALLOCATIONS
@@ -47,6 +49,8 @@ bool countingAvailable()
 #if PELKA_COUNT_ALLOCATIONS
 #include <dlfcn.h>
 #include <pthread.h>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace
 {
@@ -151,3 +155,31 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
     return real (m);
 }
 #endif
+
+// JUCE's file streams read through read(); decoders may use stdio.
+extern "C" ssize_t read (int fd, void* buffer, size_t size)
+{
+    using ReadFn = ssize_t (*) (int, void*, size_t);
+    static ReadFn real = reinterpret_cast<ReadFn> (dlsym (RTLD_NEXT, "read"));
+    if (counting)
+        ++readCount;
+    return real (fd, buffer, size);
+}
+
+extern "C" ssize_t pread64 (int fd, void* buffer, size_t size, off64_t offset)
+{
+    using ReadFn = ssize_t (*) (int, void*, size_t, off64_t);
+    static ReadFn real = reinterpret_cast<ReadFn> (dlsym (RTLD_NEXT, "pread64"));
+    if (counting)
+        ++readCount;
+    return real (fd, buffer, size, offset);
+}
+
+extern "C" size_t fread (void* buffer, size_t size, size_t count, FILE* stream)
+{
+    using ReadFn = size_t (*) (void*, size_t, size_t, FILE*);
+    static ReadFn real = reinterpret_cast<ReadFn> (dlsym (RTLD_NEXT, "fread"));
+    if (counting)
+        ++readCount;
+    return real (buffer, size, count, stream);
+}

@@ -1,5 +1,5 @@
-// Counts heap allocations and mutex locks made by the current thread while a
-// scope is active, to prove a code path is allocation- and lock-free.
+// Counts heap allocations, mutex locks and file reads made by the current thread
+// while a scope is active, to prove a code path is real-time safe.
 #pragma once
 
 namespace testhelpers
@@ -8,9 +8,10 @@ struct AllocationCounts
 {
     long allocations = 0;
     long locks = 0;
+    long fileReads = 0; // read(), pread() and fread() calls
 };
 
-/** True when the test binary replaced operator new and wrapped the pthread lock. */
+/** True when the test binary replaced operator new and wrapped the lock and read calls. */
 bool countingAvailable();
 
 class ScopedAllocationCounter

@@ -66,6 +66,13 @@ public:
             info.setTimeInSeconds (*seconds);
     }
 
+    /** As a host that counts in samples: both the sample and the time in seconds. */
+    void setSamples (bool playing, juce::int64 samples, double sampleRate)
+    {
+        set (playing, (double) samples / sampleRate);
+        info.setTimeInSamples (samples);
+    }
+
     bool hasPosition = false;
     PositionInfo info;
     mutable std::atomic<int> queries{0};
