@@ -11,6 +11,9 @@ constexpr int chunkFrames = 4096;
 // A damaged stream can make the decoder return without audio: give up after this many calls.
 constexpr int maxUnproductiveCalls = 64;
 
+// Frames of bit reservoir a seek decodes before its target (511 bytes back, at 8 kbit/s).
+constexpr long seekPreFrames = 20;
+
 class Mpg123Reader : public juce::AudioFormatReader
 {
 public:
@@ -22,6 +25,10 @@ public:
             return;
 
         mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
+        // A seek decodes this many frames before its target first: at low bit rates a
+        // frame's data can start that far back in the bit reservoir (511 bytes), and the
+        // default of 2 then plays a seek's first frame differently.
+        mpg123_param (handle, MPG123_PREFRAMES, seekPreFrames, 0.0);
         mpg123_format_none (handle);
         const long* rates = nullptr;
         size_t numRates = 0;

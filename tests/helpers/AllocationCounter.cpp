@@ -154,7 +154,6 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* m)
         ++lockCount;
     return real (m);
 }
-#endif
 
 // JUCE's file streams read through read(); decoders may use stdio.
 extern "C" ssize_t read (int fd, void* buffer, size_t size)
@@ -183,3 +182,4 @@ extern "C" size_t fread (void* buffer, size_t size, size_t count, FILE* stream)
         ++readCount;
     return real (buffer, size, count, stream);
 }
+#endif

@@ -48,20 +48,51 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
-bool writeMp3File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+namespace
+{
+bool runLame (juce::StringArray args)
+{
+    args.insert (0, "--quiet");
+    args.insert (0, "lame");
+    juce::ChildProcess lame;
+    if (!lame.start (args))
+        return false;
+    lame.waitForProcessToFinish (30000);
+    return lame.getExitCode() == 0;
+}
+} // namespace
+
+bool writeMp3File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                   const juce::StringArray& lameOptions)
 {
     const auto wav = file.getSiblingFile (file.getFileNameWithoutExtension() + "-source.wav");
     if (!writeAudioFile (wav, buffer, sampleRate, 16))
         return false;
 
-    juce::ChildProcess lame;
-    const juce::StringArray args{"lame", "--quiet", "-b", "128", wav.getFullPathName(), file.getFullPathName()};
-    if (!lame.start (args))
-        return false;
-
-    lame.waitForProcessToFinish (30000);
+    auto args = lameOptions;
+    args.add (wav.getFullPathName());
+    args.add (file.getFullPathName());
+    const bool ok = runLame (args);
     wav.deleteFile();
-    return lame.getExitCode() == 0 && file.existsAsFile();
+    return ok && file.existsAsFile();
+}
+
+std::optional<juce::AudioBuffer<float>> decodeWithLame (const juce::File& mp3)
+{
+    const auto wav = mp3.getSiblingFile (mp3.getFileNameWithoutExtension() + "-lame-decoded.wav");
+    if (!runLame ({"--decode", mp3.getFullPathName(), wav.getFullPathName()}))
+        return std::nullopt;
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+    if (reader == nullptr)
+        return std::nullopt;
+
+    juce::AudioBuffer<float> decoded ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&decoded, 0, decoded.getNumSamples(), 0, true, true);
+    reader.reset();
+    wav.deleteFile();
+    return decoded;
 }
 
 bool readsOnlyFiniteSamples (juce::AudioFormatReader& reader, int maxFrames)

@@ -33,8 +33,13 @@ juce::AudioBuffer<float> makeBuffer (int numChannels, int numSamples, const Samp
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
                      int bitsPerSample = 24);
 
-/** Writes a WAV, then encodes it to MP3 with Debian's lame. */
-bool writeMp3File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate);
+/** Writes a WAV, then encodes it to MP3 with Debian's lame and the given options
+    (128 kbit/s CBR by default; a mono buffer makes a mono MP3). */
+bool writeMp3File (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                   const juce::StringArray& lameOptions = {"-b", "128"});
+
+/** Decodes an MP3 with lame's own decoder (lame --decode): the independent reference. */
+std::optional<juce::AudioBuffer<float>> decodeWithLame (const juce::File& mp3);
 
 /** Reads up to maxFrames from the start; true when every sample read is finite. */
 bool readsOnlyFiniteSamples (juce::AudioFormatReader& reader, int maxFrames = 1 << 16);
