@@ -205,7 +205,8 @@ public:
         consumed.store (r);
     }
 
-    /** Writes n frames from the play position into the buffer; false when some were not decoded yet. */
+    /** Writes n frames from the play position into the buffer; false when the read-ahead
+        fell behind audio it was already delivering. */
     bool consume (juce::AudioBuffer<float>& buffer, int n)
     {
         const int outChannels = juce::jmin (2, buffer.getNumChannels());
@@ -237,7 +238,9 @@ public:
             }
             if (r == w)
             {
-                complete = false;
+                // The gap while a new position is first decoded is expected; running dry
+                // once audio flows is not.
+                complete = !deliveredSinceMove;
                 silence (n - done);
                 break;
             }
@@ -263,6 +266,7 @@ public:
                 juce::FloatVectorOperations::copy (buffer.getWritePointer (ch, done),
                                                    ringAudio.getReadPointer (ch, slotOffset + from), frames);
             done += frames;
+            deliveredSinceMove = true;
             if (from + frames == c.frames)
                 ++r;
         }
@@ -302,6 +306,7 @@ private:
     void requestDecodeFrom (juce::int64 frame)
     {
         ++generation;
+        deliveredSinceMove = false;
         decodedUpTo = frame;
         targetPosition.store (frame);
         targetGeneration.store (generation);
@@ -393,6 +398,7 @@ private:
     // Where the audio thread wants decoding to start: the position is written before
     // the generation, and the read-ahead checks the generation did not change meanwhile.
     juce::uint32 generation = 0; // audio thread's copy
+    bool deliveredSinceMove = false;
     juce::int64 decodedUpTo = 0; // where decoding for this generation has got to, as far as the audio thread has seen
     std::atomic<juce::uint32> targetGeneration{0};
     std::atomic<juce::int64> targetPosition{0};

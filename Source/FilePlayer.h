@@ -60,7 +60,8 @@ public:
         false. The play head is asked only under DAW sync with a file loaded. */
     bool render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead);
 
-    /** Blocks that needed audio the read-ahead had not decoded yet (silence was played). */
+    /** Blocks where the read-ahead fell behind playback and silence was played (not
+        counting the moment after a seek while the new position is first decoded). */
     juce::int64 getUnderrunCount() const { return underruns.load(); }
 
     /** How far ahead of the audio thread the read-ahead decodes. */

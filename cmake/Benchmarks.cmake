@@ -6,6 +6,8 @@ add_executable(PelkaDravishBenchmarks
     benchmarks/ProcessorBenchmarks.cpp
     benchmarks/ViewBenchmarks.cpp
     benchmarks/EditorFrameBenchmarks.cpp
+    benchmarks/FilePlaybackBenchmarks.cpp
+    tests/helpers/TestAudioFiles.cpp
     tests/helpers/ReferenceTraces.cpp)
 target_include_directories(PelkaDravishBenchmarks PRIVATE
     tests
