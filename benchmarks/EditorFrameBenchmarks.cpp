@@ -2,7 +2,7 @@
 // stereo audio, then the repaint of whatever the views asked to repaint, with JUCE's
 // software renderer into an image. Each signal and size is measured with the views'
 // rasterised traces and with the reference renderer (strokePath) in the same run.
-#include "PluginEditor.h"
+#include "window/PluginEditor.h"
 
 #include "helpers/ReferenceTraces.h"
 #include "helpers/RepaintRecorder.h"

@@ -2,7 +2,7 @@
 // files played plainly and under DAW sync with a host that loops every 2 s, side by
 // side with live input in the same run. Blocks are paced at four times real time so
 // the read-ahead works as it would under a host; each block is timed on its own.
-#include "PluginProcessor.h"
+#include "audio/PluginProcessor.h"
 
 #include "helpers/TestAudioFiles.h"
 

@@ -1,6 +1,6 @@
 // Cost of the render path per block, against a plain copy of the same block as
 // the baseline measured in the same run.
-#include "PluginProcessor.h"
+#include "audio/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

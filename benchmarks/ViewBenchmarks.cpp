@@ -1,9 +1,9 @@
 // The views at their size in the editor's default layout (620 x 206): one 16 ms
 // tick of 48 kHz stereo noise pushed in, one paint with live-looking data, one
 // waterfall row. Baselines: a plain copy of the tick, and filling the view's area.
-#include "OscilloscopeComponent.h"
-#include "SpectrumComponent.h"
-#include "WaterfallComponent.h"
+#include "views/OscilloscopeComponent.h"
+#include "views/SpectrumComponent.h"
+#include "views/WaterfallComponent.h"
 
 #include <benchmark/benchmark.h>
 

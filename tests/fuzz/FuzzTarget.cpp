@@ -1,9 +1,9 @@
 // What every file must satisfy, whatever its bytes.
 #include "fuzz/FuzzTarget.h"
 
-#include "ArtworkHelper.h"
-#include "AudioFileValidation.h"
-#include "PlaylistMetadataAnalyzer.h"
+#include "formats/AudioFileValidation.h"
+#include "playlist/ArtworkHelper.h"
+#include "playlist/PlaylistMetadataAnalyzer.h"
 
 #include <cmath>
 #include <random>
@@ -100,11 +100,12 @@ DriveReport driveFile (const juce::File& file, PelkaDravishAudioProcessor& proce
 
     {
         StepTimer t (report);
-        const bool loaded = processor.loadFile (file);
+        const bool loaded = processor.getPlayback().loadFile (file);
 
         if (loaded != processor.getFilePlayer().isLoaded())
             report.problems.push_back ("load: result and loaded state disagree");
-        if (!loaded && (!processor.statusNotice.startsWith ("Cannot read ") || processor.getFilePlayer().getFileName().isNotEmpty()))
+        if (!loaded && (!processor.getPlayback().getNotice().startsWith ("Cannot read ") ||
+                        processor.getFilePlayer().getFileName().isNotEmpty()))
             report.problems.push_back ("load: a failed load does not say so");
 
         if (loaded)
@@ -117,7 +118,7 @@ DriveReport driveFile (const juce::File& file, PelkaDravishAudioProcessor& proce
             for (int k = 0; k < 2; ++k)
             {
                 processor.getFilePlayer().seek (std::uniform_real_distribution<double> (0.0, 1.2) (rng) *
-                                                       (std::isfinite (length) ? length : 0.0));
+                                                (std::isfinite (length) ? length : 0.0));
                 playSome (processor, 3, report);
             }
 
@@ -126,7 +127,7 @@ DriveReport driveFile (const juce::File& file, PelkaDravishAudioProcessor& proce
             playSome (processor, 2, report);
         }
 
-        processor.clearFile();
+        processor.getPlayback().clear();
     }
 
     return report;

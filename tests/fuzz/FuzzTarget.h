@@ -3,7 +3,7 @@
 // the libFuzzer target.
 #pragma once
 
-#include "PluginProcessor.h"
+#include "audio/PluginProcessor.h"
 
 #include <string>
 #include <vector>

@@ -9,8 +9,8 @@
 #include "fuzz/FuzzSeeds.h"
 #include "fuzz/FuzzTarget.h"
 
-#include "PlaylistMetadataAnalyzer.h"
 #include "helpers/TestAudioFiles.h"
+#include "playlist/PlaylistMetadataAnalyzer.h"
 
 #include <gtest/gtest.h>
 
@@ -211,26 +211,27 @@ TEST (Fuzz, FolderOfDamagedFilesImportsAndMeasures)
     PelkaDravishAudioProcessor processor;
     HangWatchdog watchdog;
     watchdog.begin ("folder import");
-    const auto result = processor.addFilesToPlaylist ({dropped.getFullPathName()});
+    processor.getImporter().import ({dropped.getFullPathName()});
+    ASSERT_TRUE (processor.getImporter().waitUntilIdle (60000));
     watchdog.end();
 
-    EXPECT_EQ (result.added, count);
-    EXPECT_EQ (result.duplicates, 0);
+    EXPECT_EQ (processor.getPlaylist().size(), count);
 
     const auto allMeasured = [&]
     {
-        const auto items = processor.getPlaylistCopy();
+        const auto items = processor.getPlaylist().getItems();
         return std::all_of (items.begin(), items.end(), [] (const auto& i) { return i.analysed; });
     };
     ASSERT_TRUE (testhelpers::pumpMessagesUntil (allMeasured, underSanitizer ? 600000 : 120000));
 
-    for (const auto& item : processor.getPlaylistCopy())
+    for (const auto& item : processor.getPlaylist().getItems())
     {
-        if (item.error.isNotEmpty())
+        const auto& m = item.measurement;
+        if (m.error.isNotEmpty())
             continue;
-        EXPECT_TRUE (std::isfinite (item.durationSeconds) && item.durationSeconds >= 0.0) << item.file.getFileName();
-        EXPECT_TRUE (std::isfinite (item.rmsDb) && std::isfinite (item.crestFactor)) << item.file.getFileName();
-        EXPECT_GE (item.sampleRate, 1000.0) << item.file.getFileName();
+        EXPECT_TRUE (std::isfinite (m.durationSeconds) && m.durationSeconds >= 0.0) << item.file.getFileName();
+        EXPECT_TRUE (std::isfinite (m.rmsDb) && std::isfinite (m.crestFactor)) << item.file.getFileName();
+        EXPECT_GE (m.sampleRate, 1000.0) << item.file.getFileName();
     }
 }
 

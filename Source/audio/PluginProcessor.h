@@ -1,0 +1,69 @@
+// The plug-in's audio processor: passes the host's audio through (or plays a file in
+// its place) and taps every output frame for the views. It owns the playlist and the
+// file player and hands them to the window.
+#pragma once
+
+#include "audio/AnalysisSampleQueue.h"
+#include "audio/FilePlayer.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistImporter.h"
+#include "playlist/PlaylistMetadataAnalyzer.h"
+#include "playlist/PlaylistPlayback.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class PelkaDravishAudioProcessor : public juce::AudioProcessor
+{
+public:
+    PelkaDravishAudioProcessor();
+    ~PelkaDravishAudioProcessor() override;
+
+    //==============================================================================
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "PelkaDravish"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    // Nothing is saved with the host's project.
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    //==============================================================================
+    /** Every output frame, for the views: the audio thread pushes, the window drains. */
+    AnalysisSampleQueue& getAnalysisQueue() { return analysisQueue; }
+    FilePlayer& getFilePlayer() { return filePlayer; }
+    Playlist& getPlaylist() { return playlist; }
+    PlaylistImporter& getImporter() { return importer; }
+    PlaylistPlayback& getPlayback() { return playback; }
+    PlaylistMetadataAnalyzer& getAnalyser() { return analyser; }
+
+private:
+    static constexpr int analysisQueueSize = 65536;
+
+    juce::AudioFormatManager formats;
+    AnalysisSampleQueue analysisQueue{analysisQueueSize};
+    FilePlayer filePlayer{formats};
+    Playlist playlist;
+    PlaylistImporter importer{playlist};
+    PlaylistPlayback playback{playlist, filePlayer};
+    PlaylistMetadataAnalyzer analyser{playlist};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelkaDravishAudioProcessor)
+};

@@ -1,0 +1,126 @@
+// One check of a reader's header claims, shared by playback, measurement and import.
+#include "formats/AudioFileValidation.h"
+
+#include "formats/Mpg123Format.h"
+#include "formats/SafeFlacFormat.h"
+
+#include <cmath>
+
+namespace AudioFileValidation
+{
+namespace
+{
+// Compressed formats cannot hold more frames than this per byte of file: a FLAC frame
+// of 65535 constant samples still costs about ten bytes, an MP3 frame 1152 samples
+// in at least 24 bytes.
+constexpr juce::int64 maxFlacFramesPerByte = 8192;
+constexpr juce::int64 maxMp3FramesPerByte = 64;
+
+bool isUncompressed (const juce::String& formatName)
+{
+    return formatName == "WAV file" || formatName == "AIFF file";
+}
+
+juce::String checkBitDepth (const juce::AudioFormatReader& reader)
+{
+    const auto name = reader.getFormatName();
+    const auto bits = reader.bitsPerSample;
+    const bool ok = [&]
+    {
+        if (isUncompressed (name))
+            return reader.usesFloatingPointData ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+        if (name == "FLAC file")
+            return bits >= 4 && bits <= 32;
+        if (name == "MP3 file")
+            return bits == 32 && reader.usesFloatingPointData;
+        return bits >= 8 && bits <= 32;
+    }();
+
+    if (ok)
+        return {};
+
+    return juce::String (bits) + "-bit " + (reader.usesFloatingPointData ? "float " : "") + "samples are not supported";
+}
+
+juce::int64 bytesPerFrame (const juce::AudioFormatReader& reader)
+{
+    return (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
+}
+} // namespace
+
+void registerFormats (juce::AudioFormatManager& formats)
+{
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new SafeFlacFormat(), false);
+    formats.registerFormat (new Mpg123Format(), false);
+}
+
+juce::String checkReaderClaims (const juce::AudioFormatReader& reader, juce::int64 fileSizeInBytes)
+{
+    if (reader.numChannels < 1)
+        return "no channels";
+
+    // Some readers sign-extend a 16-bit count: say "more than" rather than a wrapped number.
+    if (reader.numChannels > maxChannels)
+        return "more than " + juce::String (maxChannels) + " channels";
+
+    if (auto bits = checkBitDepth (reader); bits.isNotEmpty())
+        return bits;
+
+    if (isUncompressed (reader.getFormatName()) && bytesPerFrame (reader) > maxBytesPerFrame)
+        return "frames of " + juce::String (bytesPerFrame (reader)) + " bytes are too wide";
+
+    if (!std::isfinite (reader.sampleRate) || reader.sampleRate < minSampleRate || reader.sampleRate > maxSampleRate)
+        return "a sample rate of " + juce::String (reader.sampleRate, 0) + " Hz (1 kHz to 768 kHz are supported)";
+
+    if (reader.lengthInSamples < 0)
+        return "a negative length";
+
+    const auto size = juce::jmax<juce::int64> (0, fileSizeInBytes);
+    const auto name = reader.getFormatName();
+    const auto framesPerByte = name == "FLAC file"  ? maxFlacFramesPerByte
+                               : name == "MP3 file" ? maxMp3FramesPerByte
+                                                    : juce::int64 (0);
+
+    // Divide rather than multiply: the claimed length may be anything up to 2^63.
+    if (framesPerByte > 0 && reader.lengthInSamples / framesPerByte > size)
+        return "a length of " + juce::String (reader.lengthInSamples) + " frames that the file cannot hold";
+
+    return {};
+}
+
+OpenedFile open (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    OpenedFile result;
+
+    if (!file.existsAsFile())
+    {
+        result.error = "the file does not exist";
+        return result;
+    }
+
+    const auto size = file.getSize();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+    {
+        result.error = "not a readable WAV, AIFF, FLAC or MP3 file";
+        return result;
+    }
+
+    if (auto why = checkReaderClaims (*reader, size); why.isNotEmpty())
+    {
+        result.error = why;
+        return result;
+    }
+
+    // JUCE reads frames past the end of a short file as silence: cut the length to
+    // what the file can hold, so a lying size neither shows as hours nor plays as them.
+    if (isUncompressed (reader->getFormatName()))
+        reader->lengthInSamples = juce::jmin (reader->lengthInSamples, size / bytesPerFrame (*reader));
+
+    result.reader = std::move (reader);
+    return result;
+}
+} // namespace AudioFileValidation

@@ -1,0 +1,38 @@
+// Turns dropped or chosen paths into the audio files to import: folders are walked
+// once each, however their symbolic links loop, and the count is capped.
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <string>
+
+namespace DroppedFileScanner
+{
+/** Folders nested deeper than this below a dropped one are not entered. */
+constexpr int maxFolderDepth = 64;
+
+struct Result
+{
+    juce::Array<juce::File> files; // in the order given, each folder's files sorted by name
+    bool reachedLimit = false;     // more files were there than maxFiles
+};
+
+/** Receives the files found so far, a folder's worth at a time. */
+using BatchCallback = std::function<void (const juce::Array<juce::File>&)>;
+
+/** The accepted audio files among `paths` and below the folders among them. Relative
+    paths are ignored; a folder reached again through a link is not walked again.
+    With `onBatch`, the files go there as they are found instead of into the result;
+    `shouldStop` ends the walk early. */
+Result scan (const juce::StringArray& paths, int maxFiles, const BatchCallback& onBatch = {},
+             const std::function<bool()>& shouldStop = {});
+
+/** The path with every symbolic link, "." and ".." resolved: two paths to the same file
+    give the same key. The plain path when the file system cannot say. */
+std::string canonicalKey (const juce::File& file);
+
+/** The file name at the end of the path ends in ".wav", ".mp3", ".aif", ".aiff" or
+    ".flac", in any letter case. The file need not exist. */
+bool hasAcceptedExtension (const juce::String& path);
+} // namespace DroppedFileScanner

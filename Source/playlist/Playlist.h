@@ -1,0 +1,100 @@
+// The imported files in order, what was measured of each, and the selection: shared by
+// the importer, the analyser and the window, each change announced on the message thread.
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+/** What the background analyser measured of one file. */
+struct AudioFileMeasurement
+{
+    bool readable = false;
+    juce::String error; // why the file is unreadable
+    double durationSeconds = 0.0;
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    bool isStereo = false;
+    double rmsDb = -96.0;
+    double crestFactor = 1.0;
+    juce::int64 nonFiniteSamples = 0; // NaN or infinite samples, left out of the figures
+};
+
+class Playlist : private juce::AsyncUpdater
+{
+public:
+    /** One imported file and, once analysed, what was measured of it. */
+    struct Item
+    {
+        juce::File file;
+        bool analysed = false;
+        AudioFileMeasurement measurement;
+        juce::Image artwork;
+    };
+
+    /** What one addition did. */
+    struct AddResult
+    {
+        int added = 0;
+        int duplicates = 0;
+    };
+
+    /** Told on the message thread, some time after the change (changes coalesce). */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void playlistChanged() {}
+        virtual void playlistSelectionChanged() {}
+    };
+
+    Playlist();
+    ~Playlist() override;
+
+    //==============================================================================
+    // Any thread.
+
+    /** Appends the files not already in the playlist under any path to the same file
+        (found by canonical path in constant time). */
+    AddResult add (const juce::Array<juce::File>& files);
+
+    int size() const;
+    /** A copy of one row, or nothing past the end. */
+    std::optional<Item> getItem (int index) const;
+    std::vector<Item> getItems() const;
+
+    int getSelectedIndex() const;
+    /** Selects a row (-1 for none); out-of-range rows are refused. */
+    bool setSelectedIndex (int index);
+
+    /** The first file not measured yet, in playlist order. */
+    std::optional<std::pair<int, juce::File>> nextToMeasure() const;
+    void storeMeasurement (int index, const AudioFileMeasurement& measurement, const juce::Image& artwork);
+
+    /** Signalled whenever files are added: the analyser waits on it. */
+    juce::WaitableEvent& itemsAdded() { return addedEvent; }
+
+    //==============================================================================
+    // Message thread.
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+private:
+    void handleAsyncUpdate() override;
+
+    mutable juce::CriticalSection lock;
+    std::vector<Item> items;
+    std::unordered_set<std::string> keys; // canonical paths of the items
+    int selected = -1;
+    int firstUnmeasured = 0; // items are measured in order and never removed
+
+    std::atomic<bool> contentChanged{false}, selectionChanged{false};
+    juce::ListenerList<Listener> listeners;
+    juce::WaitableEvent addedEvent;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Playlist)
+};

@@ -1,0 +1,41 @@
+// Walks dropped files and folders on a background thread and adds what it finds to the
+// playlist as it goes, so a drop of any size hands the window back at once.
+#pragma once
+
+#include "playlist/Playlist.h"
+
+#include <juce_core/juce_core.h>
+
+class PlaylistImporter : private juce::Thread
+{
+public:
+    /** One drop adds at most this many files; the rest are left out with a notice. */
+    static constexpr int maxFilesPerImport = 100000;
+
+    explicit PlaylistImporter (Playlist& playlistToFill);
+    ~PlaylistImporter() override;
+
+    /** Queues the paths (files and folders) for import, in order after earlier drops.
+        Returns at once; rows appear as they are found. */
+    void import (const juce::StringArray& paths);
+
+    /** True while drops are queued or being walked. */
+    bool isImporting() const;
+
+    /** What the last drop has to say: that it was cut short; empty otherwise. */
+    juce::String getNotice() const;
+
+    /** Waits until every queued drop is in the playlist; false on timeout. */
+    bool waitUntilIdle (int timeoutMs) const;
+
+private:
+    void run() override;
+
+    Playlist& playlist;
+    mutable juce::CriticalSection queueLock;
+    juce::Array<juce::StringArray> queue;
+    juce::String notice;
+    std::atomic<int> pending{0};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaylistImporter)
+};

@@ -1,0 +1,140 @@
+// Measures imported files on a background thread, one at a time, in playlist order.
+#include "playlist/PlaylistMetadataAnalyzer.h"
+
+#include "formats/AudioFileValidation.h"
+#include "playlist/ArtworkHelper.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int idlePollMs = 100;
+constexpr int stopTimeoutMs = 5000;
+constexpr int chunkFrames = 8192;
+} // namespace
+
+std::optional<AudioFileMeasurement> measureAudioFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                      double secondsToMeasure, const std::function<bool()>& shouldAbort,
+                                                      double budgetSeconds)
+{
+    AudioFileMeasurement m;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto opened = AudioFileValidation::open (formats, file);
+
+    if (opened.reader == nullptr)
+    {
+        m.error = opened.error;
+        return m;
+    }
+
+    auto& reader = *opened.reader;
+    const auto claims = AudioFileValidation::Claims::of (reader);
+    const auto numChannels = (int) reader.numChannels;
+    const auto length = reader.lengthInSamples;
+    const auto stretch = (juce::int64) std::ceil (reader.sampleRate * juce::jmax (0.0, secondsToMeasure));
+    const auto n = juce::jmin (stretch, length);
+
+    juce::AudioBuffer<float> chunk (numChannels, (int) juce::jlimit<juce::int64> (1, chunkFrames, n));
+    double sum = 0.0, peak = 0.0;
+    juce::int64 finiteCount = 0;
+
+    // One pass, every channel of each chunk at once: each frame is read and decoded once.
+    for (juce::int64 pos = 0; pos < n; pos += chunk.getNumSamples())
+    {
+        if (shouldAbort && shouldAbort())
+            return std::nullopt;
+
+        if (juce::Time::getMillisecondCounterHiRes() - started > budgetSeconds * 1000.0)
+        {
+            m.error = "reading took longer than " + juce::String (budgetSeconds, 0) + " s";
+            return m;
+        }
+
+        const int len = (int) juce::jmin<juce::int64> (chunk.getNumSamples(), n - pos);
+        chunk.clear();
+        reader.read (&chunk, 0, len, pos, true, true);
+
+        if (!(AudioFileValidation::Claims::of (reader) == claims))
+        {
+            m.error = "its header changed while it was read";
+            return m;
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float* x = chunk.getReadPointer (ch);
+            for (int i = 0; i < len; ++i)
+            {
+                const double v = x[i];
+                if (!std::isfinite (v))
+                {
+                    ++m.nonFiniteSamples;
+                    continue;
+                }
+                sum += v * v;
+                peak = juce::jmax (peak, std::abs (v));
+                ++finiteCount;
+            }
+        }
+    }
+
+    m.readable = true;
+    m.sampleRate = reader.sampleRate;
+    m.numChannels = numChannels;
+    m.isStereo = numChannels >= 2;
+    m.durationSeconds = (double) length / reader.sampleRate;
+
+    if (finiteCount > 0 && sum > 0.0)
+    {
+        const double rms = std::sqrt (sum / (double) finiteCount);
+        m.rmsDb = 20.0 * std::log10 (rms);
+        m.crestFactor = peak / rms;
+    }
+
+    return m;
+}
+
+PlaylistMetadataAnalyzer::PlaylistMetadataAnalyzer (Playlist& p) : juce::Thread ("Playlist analyser"), playlist (p)
+{
+    playlist.addListener (this);
+}
+
+PlaylistMetadataAnalyzer::~PlaylistMetadataAnalyzer()
+{
+    playlist.removeListener (this);
+    signalThreadShouldExit();
+    playlist.itemsAdded().signal();
+    stopThread (stopTimeoutMs);
+}
+
+void PlaylistMetadataAnalyzer::playlistChanged()
+{
+    if (!isThreadRunning() && playlist.nextToMeasure())
+        startThread (juce::Thread::Priority::background);
+}
+
+void PlaylistMetadataAnalyzer::run()
+{
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+
+    while (!threadShouldExit())
+    {
+        const auto next = playlist.nextToMeasure();
+        if (!next)
+        {
+            playlist.itemsAdded().wait (idlePollMs);
+            continue;
+        }
+
+        const auto [index, file] = *next;
+        const auto measured = measureAudioFile (formats, file, 5.0, [this] { return threadShouldExit(); });
+
+        if (!measured)
+            return; // asked to stop part-way: the item stays unmeasured
+
+        // A file that is not readable audio is not worth decoding a picture from.
+        const auto artwork = measured->readable ? getAudioFileArtwork (file) : juce::Image();
+        playlist.storeMeasurement (index, *measured, artwork);
+    }
+}

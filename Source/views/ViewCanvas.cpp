@@ -1,0 +1,57 @@
+// Background cache, frame copy and blit of a trace view.
+#include "views/ViewCanvas.h"
+
+#include <cstring>
+
+void ViewCanvas::prepare (juce::Graphics& g, int width, int height, bool lightTheme)
+{
+    // Draw in physical pixels, so a HiDPI display gets sharp traces and a plain blit.
+    const float newScale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int w = juce::roundToInt ((float) width * newScale), h = juce::roundToInt ((float) height * newScale);
+
+    if (w != frame.getWidth() || h != frame.getHeight() || newScale != scale)
+    {
+        scale = newScale;
+        background =
+            juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true, juce::SoftwareImageType());
+        frame = juce::Image (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true, juce::SoftwareImageType());
+        backgroundValid = false;
+    }
+
+    if (lightTheme != backgroundIsLight)
+    {
+        backgroundIsLight = lightTheme;
+        backgroundValid = false;
+    }
+}
+
+void ViewCanvas::copyBackgroundToFrame()
+{
+    const juce::Image::BitmapData from (background, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (frame, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < to.height; ++y)
+        std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (to.width * to.pixelStride));
+}
+
+void ViewCanvas::drawTrace (const std::vector<juce::Point<float>>& points, juce::Colour colour, juce::uint8 lineAlpha)
+{
+    if (traceDrawer)
+    {
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        traceDrawer (g, points, colour, lineAlpha);
+        return;
+    }
+
+    juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
+    rasteriser.drawTrace (pixels, points, colour, lineAlpha, scale);
+}
+
+void ViewCanvas::finish (juce::Graphics& g) const
+{
+    if (scale == 1.0f)
+        g.drawImageAt (frame, 0, 0);
+    else
+        g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale));
+}

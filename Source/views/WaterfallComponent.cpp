@@ -1,0 +1,177 @@
+// Waterfall: history scrolling and colouring, and the column resampling in paint.
+#include "views/WaterfallComponent.h"
+
+#include "views/ViewPainting.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Raw pixel access is exact here: both images are ARGB, and history pixels are either
+// opaque or transparent black, which premultiplication leaves unchanged.
+juce::PixelARGB* pixelRow (juce::Image::BitmapData& data, int row)
+{
+    return reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (row));
+}
+} // namespace
+
+WaterfallComponent::WaterfallComponent() :
+    historyImage (juce::Image::ARGB, numBins, historyRows, false, juce::SoftwareImageType()), newRow ((size_t) numBins)
+{
+    historyImage.clear (historyImage.getBounds(), juce::Colours::black);
+}
+
+juce::PixelARGB WaterfallComponent::colourForLevels (float leftDb, float rightDb) const
+{
+    const auto strength = [this] (float db)
+    {
+        const float v = juce::jlimit (0.0f, 1.0f, ViewPainting::normalise (db, minDb, maxDb));
+        return v * v;
+    };
+
+    const float a = strength (leftDb);
+    const float b = strength (rightDb);
+    const auto channel = [] (float v) { return (juce::uint8) juce::jlimit (0.0f, 255.0f, v); };
+
+    return juce::PixelARGB (255, channel (255.0f * b), channel (229.0f * a + 145.0f * b), channel (255.0f * a));
+}
+
+void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb)
+{
+    for (int x = 0; x < numBins; ++x)
+        newRow[(size_t) x] = colourForLevels (leftDb[(size_t) x], rightDb[(size_t) x]);
+
+    {
+        juce::Image::BitmapData data (historyImage, juce::Image::BitmapData::readWrite);
+        auto* top = pixelRow (data, 0);
+        const bool sameAsTop = std::memcmp (top, newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins) == 0;
+
+        // Every row already shows this: scrolling would change no pixel.
+        if (sameAsTop && identicalRowsOnTop >= historyRows)
+            return;
+
+        identicalRowsOnTop = sameAsTop ? identicalRowsOnTop + 1 : 1;
+        std::memmove (data.getLinePointer (1), data.getLinePointer (0), (size_t) data.lineStride * (historyRows - 1));
+        std::memcpy (top, newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins);
+    }
+
+    if (displayValid)
+    {
+        juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::readWrite);
+        std::memmove (dst.getLinePointer (1), dst.getLinePointer (0), (size_t) dst.lineStride * (historyRows - 1));
+        resampleRow (0);
+    }
+
+    repaint();
+}
+
+void WaterfallComponent::clear()
+{
+    historyImage.clear (historyImage.getBounds(), juce::Colours::transparentBlack);
+    identicalRowsOnTop = historyRows;
+    invalidateDisplay();
+    repaint();
+}
+
+void WaterfallComponent::invalidateDisplay()
+{
+    displayValid = false;
+}
+
+void WaterfallComponent::resampleRow (int row)
+{
+    juce::Image::BitmapData src (historyImage, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::writeOnly);
+    const auto* from = pixelRow (src, row);
+    auto* to = pixelRow (dst, row);
+
+    for (size_t j = 0; j < columnBins.size(); ++j)
+        to[j] = from[columnBins[j]];
+}
+
+void WaterfallComponent::setSampleRate (double newSampleRate)
+{
+    // The refresh tick sets the rate every 16 ms: repaint only when it changes, as
+    // painting the traces is the costliest thing the window does.
+    if (newSampleRate == sampleRate)
+        return;
+
+    sampleRate = newSampleRate;
+    invalidateDisplay();
+    repaint();
+}
+
+void WaterfallComponent::setDbRange (float minimum, float maximum)
+{
+    minDb = minimum;
+    maxDb = maximum;
+    repaint();
+}
+
+void WaterfallComponent::setFrequencyRange (float minimum, float maximum)
+{
+    minFreq = minimum;
+    maxFreq = maximum;
+    invalidateDisplay();
+    repaint();
+}
+
+void WaterfallComponent::setLogScale (bool shouldBeLog)
+{
+    logScale = shouldBeLog;
+    invalidateDisplay();
+    repaint();
+}
+
+int WaterfallComponent::binForColumn (int column, int width) const
+{
+    if (!(sampleRate > 0.0) || width <= 0)
+        return 0;
+
+    const float t = (float) column / (float) width;
+    const float f = logScale ? minFreq * std::pow (maxFreq / minFreq, t) : minFreq + t * (maxFreq - minFreq);
+    const double bin = (double) (f * 2048.0f) / sampleRate;
+
+    // Also catches a degenerate log range (NaN).
+    if (!(bin > 0.0))
+        return 0;
+    if (bin >= (double) (numBins - 1))
+        return numBins - 1;
+    return (int) bin;
+}
+
+void WaterfallComponent::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    if (w <= 0 || h <= 0)
+        return;
+
+    if (displayImage.getWidth() != w)
+    {
+        displayImage = juce::Image (juce::Image::ARGB, w, historyRows, false, juce::SoftwareImageType());
+        displayValid = false;
+    }
+
+    if (!displayValid)
+    {
+        columnBins.resize ((size_t) w);
+        for (int j = 0; j < w; ++j)
+            columnBins[(size_t) j] = binForColumn (j, w);
+
+        for (int r = 0; r < historyRows; ++r)
+            resampleRow (r);
+
+        displayValid = true;
+    }
+
+    // Each history pixel is a block of colour: nearest-neighbour scaling shows it as
+    // such and costs a fraction of interpolation.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
+
+    ViewPainting::drawTitle (g, "SONOGRAM / WATERFALL");
+    ViewPainting::drawBorder (g, (float) w, (float) h);
+}

@@ -1,0 +1,60 @@
+// The playlist beside the views: one row per imported file with its measurements
+// and cover art, five transport buttons, the Space key and an artwork menu.
+#pragma once
+
+#include "audio/FilePlayer.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistPlayback.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class PlaylistPanel : public juce::Component,
+                      public juce::ListBoxModel,
+                      public juce::KeyListener,
+                      private Playlist::Listener
+{
+public:
+    PlaylistPanel (Playlist& playlist, PlaylistPlayback& playback, FilePlayer& player);
+    ~PlaylistPanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    int getNumRows() override;
+    void paintListBoxItem (int rowNumber, juce::Graphics&, int width, int height, bool rowIsSelected) override;
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void selectedRowsChanged (int lastRowSelected) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+
+    /** Re-applies the theme's button colours and refreshes the rows. */
+    void updateList();
+
+    /** The second line of a measured row, e.g. "12.50 s  |  -14.2 dB RMS  |  ...". */
+    static juce::String describe (const Playlist::Item& item);
+
+    /** Actions of the transport buttons (and the Space key for play/pause). */
+    void togglePlayPause();
+    void stop();
+    void selectPrevious();
+    void selectNext();
+    void revealSelected();
+
+    /** Flips the artwork column, as the context menu's item does. */
+    void toggleArtworkColumn();
+
+    juce::ListBox listBox{"PlaylistListBox", this};
+    juce::TextButton playPauseButton, stopButton, previousButton, nextButton, revealButton;
+    bool showAlbumArtwork = true;
+
+private:
+    void playlistChanged() override;
+    void playlistSelectionChanged() override;
+
+    Playlist& playlist;
+    PlaylistPlayback& playback;
+    FilePlayer& player;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaylistPanel)
+};

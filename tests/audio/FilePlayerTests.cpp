@@ -1,0 +1,591 @@
+// The file player: the window's transport, DAW sync to the sample, host positions
+// outside the file, resampling, and a render path that never allocates, locks or reads.
+#include "audio/FilePlayer.h"
+#include "formats/AudioFileValidation.h"
+
+#include "helpers/AllocationCounter.h"
+#include "helpers/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using testhelpers::FakePlayHead;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 480;                 // 10 ms
+constexpr juce::int64 fileFrames = 480000; // 10 s
+
+// Each sample tells which frame of the file it is: (frame + 1) / 2^20 on the left and
+// its negative on the right, exact in 32-bit float. Silence reads as frame -1.
+constexpr double codeScale = 1048576.0;
+
+float codeOf (juce::int64 frame)
+{
+    return (float) ((double) (frame + 1) / codeScale);
+}
+
+juce::int64 frameOf (float sample)
+{
+    return (juce::int64) std::llround (sample * codeScale) - 1;
+}
+
+bool writeFrameCodedFile (const juce::File& f, double sampleRate, juce::int64 frames)
+{
+    const auto b =
+        testhelpers::makeBuffer (2, (int) frames, [] (int c, int i) { return c == 0 ? codeOf (i) : -codeOf (i); });
+    return testhelpers::writeAudioFile (f, b, sampleRate, 32);
+}
+
+void pause (int ms)
+{
+    std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+}
+
+class PlayerTest : public ::testing::Test
+{
+protected:
+    testhelpers::TempFolder temp;
+    juce::AudioFormatManager formats;
+    FilePlayer player{formats};
+    FakePlayHead head;
+    juce::File coded = temp.getFile ("coded.wav");
+
+    void SetUp() override
+    {
+        AudioFileValidation::registerFormats (formats);
+        ASSERT_TRUE (writeFrameCodedFile (coded, rate, fileFrames));
+        player.prepare (rate, block);
+        ASSERT_TRUE (player.load (coded).wasOk());
+    }
+
+    /** One block over noise, which the player must replace. */
+    juce::AudioBuffer<float> render (int n = block, juce::AudioPlayHead* playHead = nullptr)
+    {
+        juce::Random rng (n);
+        auto buffer = testhelpers::makeBuffer (2, n, [&] (int, int) { return rng.nextFloat() + 2.0f; });
+        EXPECT_TRUE (player.render (buffer, playHead));
+        return buffer;
+    }
+
+    /** Renders blocks a few ms apart until one has file audio; returns the frames of silence before it. */
+    juce::int64 renderUntilAudio (juce::AudioPlayHead* playHead, juce::AudioBuffer<float>& audible)
+    {
+        juce::int64 silent = 0;
+        for (int i = 0; i < 500; ++i)
+        {
+            audible = render (block, playHead);
+            for (int s = 0; s < block; ++s)
+                if (audible.getSample (0, s) != 0.0f)
+                    return silent + s;
+            silent += block;
+            pause (2);
+        }
+        return silent;
+    }
+
+    /** Every sample of the block is the file's frame `first + i`, on both channels. */
+    static ::testing::AssertionResult playsFrames (const juce::AudioBuffer<float>& b, juce::int64 first, int from = 0)
+    {
+        for (int i = from; i < b.getNumSamples(); ++i)
+        {
+            const auto l = frameOf (b.getSample (0, i)), r = frameOf (-b.getSample (1, i));
+            if (l != first + i || r != first + i)
+                return ::testing::AssertionFailure()
+                       << "sample " << i << ": frame " << l << "/" << r << ", expected " << first + i;
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST_F (PlayerTest, LoadsPausedAtTheStartWithTheFilesLength)
+{
+    EXPECT_TRUE (player.isLoaded());
+    EXPECT_EQ (player.getFileName(), "coded.wav");
+    EXPECT_DOUBLE_EQ (player.getLengthSeconds(), 10.0);
+    EXPECT_EQ (player.getPositionSeconds(), 0.0);
+    EXPECT_FALSE (player.isPlaying());
+
+    const auto b = render();
+    EXPECT_EQ (b.getMagnitude (0, block), 0.0f) << "paused renders silence in place of the input";
+}
+
+TEST_F (PlayerTest, PlaysEveryFrameInOrderAfterAFadeIn)
+{
+    pause (50); // the read-ahead has decoded the start
+    player.play();
+    ASSERT_TRUE (player.isPlaying());
+
+    auto first = render();
+    EXPECT_LT (std::abs (first.getSample (0, 0)), codeOf (1)) << "starts from silence";
+    EXPECT_TRUE (playsFrames (first, 0, 256));
+
+    for (int b = 1; b < 200; ++b)
+    {
+        ASSERT_TRUE (playsFrames (render(), (juce::int64) b * block)) << "block " << b;
+        pause (1);
+    }
+    EXPECT_NEAR (player.getPositionSeconds(), 200.0 * block / rate, 1e-9);
+    EXPECT_EQ (player.getUnderrunCount(), 0);
+}
+
+TEST_F (PlayerTest, PauseFadesOutWithinOneBlockAndResumesWhereItStopped)
+{
+    pause (50);
+    player.play();
+    render();
+    player.pause();
+    const auto fading = render();
+    EXPECT_GT (std::abs (fading.getSample (0, 0)), 0.0f);
+    EXPECT_EQ (fading.getMagnitude (256, block - 256), 0.0f);
+    EXPECT_EQ (render().getMagnitude (0, block), 0.0f);
+
+    const double stoppedAt = player.getPositionSeconds();
+    EXPECT_NEAR (stoppedAt, 2.0 * block / rate, 1e-9);
+    player.play();
+    EXPECT_TRUE (playsFrames (render(), 2 * block, 256));
+}
+
+TEST_F (PlayerTest, WindowSeeksLandOnTheExactFrameWithinFiftyMilliseconds)
+{
+    player.play();
+    for (const double seconds : {2.5, 7.25, 0.5, 9.5})
+    {
+        player.seek (seconds);
+        EXPECT_DOUBLE_EQ (player.getPositionSeconds(), seconds) << "shown before the audio thread runs";
+
+        const auto target = (juce::int64) std::llround (seconds * rate);
+        juce::AudioBuffer<float> audible;
+        const auto silent = renderUntilAudio (nullptr, audible);
+        EXPECT_LE (silent, (juce::int64) (0.05 * rate)) << seconds;
+        // Time runs on while decoding: the first audible frame is where the clock has got to.
+        const auto firstFrame = frameOf (audible.getSample (0, (int) (silent % block)));
+        EXPECT_EQ (firstFrame, target + silent) << seconds;
+    }
+}
+
+TEST_F (PlayerTest, StopsAtTheEndAndPlayStartsAgainFromTheBeginning)
+{
+    player.seek (9.95);
+    player.play();
+    for (int i = 0; i < 100 && player.isPlaying(); ++i)
+    {
+        render();
+        pause (1);
+    }
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_DOUBLE_EQ (player.getPositionSeconds(), 10.0);
+
+    player.play();
+    EXPECT_EQ (player.getPositionSeconds(), 0.0);
+    juce::AudioBuffer<float> audible;
+    renderUntilAudio (nullptr, audible);
+    EXPECT_LT (frameOf (audible.getSample (0, block - 1)), (juce::int64) (0.1 * rate));
+}
+
+TEST_F (PlayerTest, StopPausesAndRewinds)
+{
+    player.seek (3.0);
+    player.play();
+    render();
+    player.stop();
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (player.getPositionSeconds(), 0.0);
+}
+
+TEST_F (PlayerTest, ClearAndFailedLoadsLeaveTheInputAlone)
+{
+    const auto junk = temp.getFile ("junk.wav");
+    ASSERT_TRUE (junk.replaceWithText ("RIFF and nothing else"));
+
+    const auto result = player.load (junk);
+    EXPECT_FALSE (result.wasOk());
+    EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
+    EXPECT_FALSE (player.isLoaded());
+    EXPECT_EQ (player.getFileName(), "");
+
+    juce::AudioBuffer<float> buffer (2, block);
+    buffer.clear();
+    buffer.setSample (0, 3, 0.5f);
+    EXPECT_FALSE (player.render (buffer, &head));
+    EXPECT_EQ (buffer.getSample (0, 3), 0.5f);
+    EXPECT_EQ (head.queries.load(), 0);
+
+    ASSERT_TRUE (player.load (coded).wasOk());
+    player.clear();
+    EXPECT_FALSE (player.isLoaded());
+    EXPECT_FALSE (player.render (buffer, &head));
+}
+
+//==============================================================================
+// DAW sync: the host's position is the file's position.
+class SyncTest : public PlayerTest
+{
+protected:
+    void SetUp() override
+    {
+        PlayerTest::SetUp();
+        player.setDawSync (true);
+    }
+
+    juce::AudioBuffer<float> hostBlock (bool playing, juce::int64 frame)
+    {
+        head.setSamples (playing, frame, rate);
+        return render (block, &head);
+    }
+
+    /** Rolls the host on from `host` until a block has file audio; leaves `host` at that
+        block's start and returns the frames of silence before the audio. */
+    juce::int64 rollUntilAudio (juce::int64& host, juce::AudioBuffer<float>& audible)
+    {
+        juce::int64 silent = 0;
+        for (int i = 0; i < 500; ++i, host += block)
+        {
+            audible = hostBlock (true, host);
+            for (int s = 0; s < block; ++s)
+                if (audible.getSample (0, s) != 0.0f)
+                    return silent + s;
+            silent += block;
+            pause (2);
+        }
+        return silent;
+    }
+};
+
+TEST_F (SyncTest, TheWindowsTransportDoesNothingWhileTheHostDrives)
+{
+    player.play();
+    EXPECT_FALSE (player.isPlaying());
+    player.seek (5.0);
+    hostBlock (false, 0);
+    EXPECT_EQ (player.getPositionSeconds(), 0.0);
+
+    hostBlock (true, 0);
+    EXPECT_TRUE (player.isPlaying());
+    player.pause();
+    EXPECT_TRUE (player.isPlaying());
+
+    player.setDawSync (false);
+    EXPECT_FALSE (player.isPlaying()) << "turning sync off pauses";
+}
+
+TEST_F (SyncTest, HostJumpsPlayTheHostsFrameAfterAtMostFiftyMillisecondsOfSilence)
+{
+    // Real-time pacing: one 10 ms block every 10 ms, a jump every half second.
+    juce::Random rng (7);
+    auto next = std::chrono::steady_clock::now();
+    juce::int64 host = 0;
+
+    for (int jump = 0; jump < 8; ++jump)
+    {
+        host = rng.nextInt ((int) fileFrames - 60000);
+        juce::int64 silent = 0;
+        bool heard = false;
+
+        for (int b = 0; b < 50; ++b, host += block)
+        {
+            std::this_thread::sleep_until (next += std::chrono::milliseconds (10));
+            const auto out = hostBlock (true, host);
+            int firstAudible = -1;
+            for (int i = 0; i < block && firstAudible < 0; ++i)
+                if (out.getSample (0, i) != 0.0f)
+                    firstAudible = i;
+
+            if (!heard)
+            {
+                if (firstAudible < 0)
+                {
+                    silent += block;
+                    continue;
+                }
+                heard = true;
+                silent += firstAudible;
+                ASSERT_TRUE (playsFrames (out, host, firstAudible)) << "jump " << jump;
+            }
+            else
+            {
+                ASSERT_TRUE (playsFrames (out, host)) << "jump " << jump << " block " << b;
+            }
+        }
+        EXPECT_TRUE (heard);
+        EXPECT_LE (silent, (juce::int64) (0.05 * rate)) << "jump " << jump;
+    }
+}
+
+TEST_F (SyncTest, StopIsImmediateAndStartResumesAtTheHostsFrame)
+{
+    pause (50);
+    juce::int64 host = 0;
+    for (; host < 10 * block; host += block)
+        ASSERT_TRUE (playsFrames (hostBlock (true, host), host));
+
+    // Stopped: silence at once, and the file's position is the host's.
+    EXPECT_EQ (hostBlock (false, host).getMagnitude (0, block), 0.0f);
+    EXPECT_EQ (hostBlock (false, host).getMagnitude (0, block), 0.0f);
+    EXPECT_DOUBLE_EQ (player.getPositionSeconds(), (double) host / rate);
+    EXPECT_FALSE (player.isPlaying());
+
+    // Started again at the same place: no lead, no lag, no silence.
+    ASSERT_TRUE (playsFrames (hostBlock (true, host), host));
+    host += block;
+
+    // A one-cycle "stopped" blip (as hosts send around a locate), then rolling on.
+    EXPECT_EQ (hostBlock (false, host).getMagnitude (0, block), 0.0f);
+    ASSERT_TRUE (playsFrames (hostBlock (true, host), host));
+    host += block;
+
+    // Located while stopped: by the time the host starts, that position is decoded.
+    hostBlock (false, 300000);
+    pause (50);
+    EXPECT_TRUE (playsFrames (hostBlock (true, 300000), 300000));
+
+    // Small steps in either direction are followed to the sample.
+    host = 300000;
+    for (const auto step : {juce::int64 (1), juce::int64 (-1), juce::int64 (37), juce::int64 (-2000)})
+    {
+        host += block + step;
+        juce::AudioBuffer<float> audible;
+        const auto silent = rollUntilAudio (host, audible);
+        EXPECT_LE (silent, (juce::int64) (0.05 * rate));
+        EXPECT_TRUE (playsFrames (audible, host, (int) (silent % block))) << step;
+        host += block;
+    }
+}
+
+TEST_F (SyncTest, HostPositionsOutsideTheFilePlaySilenceAndNeverCrash)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<juce::int64> samples;
+        std::optional<double> seconds;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {"just past the end", fileFrames, std::nullopt},
+        {"2^31 past the end", fileFrames + (juce::int64 (1) << 31), std::nullopt},
+        {"JACK's wrapped negative locate", juce::int64 (4294919296), std::nullopt},
+        {"2^63 - 1", std::numeric_limits<juce::int64>::max(), std::nullopt},
+        {"most negative", std::numeric_limits<juce::int64>::min(), std::nullopt},
+        {"2^63 frames in seconds", std::nullopt, std::ldexp (1.0, 63) / rate},
+        {"-1e300 s", std::nullopt, -1.0e300},
+        {"infinity", std::nullopt, inf},
+        {"NaN", std::nullopt, nan},
+    };
+
+    for (const auto& c : cases)
+    {
+        head.set (true, c.seconds);
+        if (c.samples)
+            head.info.setTimeInSamples (*c.samples);
+        for (int b = 0; b < 3; ++b)
+        {
+            const auto out = render (block, &head);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                    ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << c.name;
+            if (c.samples || std::isfinite (*c.seconds))
+                EXPECT_EQ (out.getMagnitude (0, block), 0.0f) << c.name;
+        }
+        const double position = player.getPositionSeconds();
+        EXPECT_TRUE (position >= 0.0 && position <= 10.0) << c.name << ": " << position;
+    }
+}
+
+TEST_F (SyncTest, PreRollPlaysSilenceUntilTheHostReachesTheFilesStart)
+{
+    pause (50);
+    juce::int64 host = -3 * block - 100;
+    for (; host < 0; host += block)
+    {
+        const auto out = hostBlock (true, host);
+        const int silentFrames = (int) juce::jmin ((juce::int64) block, -host);
+        EXPECT_EQ (out.getMagnitude (0, silentFrames), 0.0f);
+        if (silentFrames < block)
+            EXPECT_TRUE (playsFrames (out, host, silentFrames));
+    }
+    EXPECT_TRUE (playsFrames (hostBlock (true, host), host));
+}
+
+TEST_F (SyncTest, HostsThatGiveOnlySecondsLandOnTheNearestFrame)
+{
+    // 52801 / 48000 s times 48000 is 52800.99999... in binary floating point: truncating
+    // lands a frame early.
+    const double seconds = 52801.0 / rate;
+    ASSERT_LT (seconds * rate, 52801.0);
+    head.set (false, seconds);
+    render (block, &head);
+    pause (50);
+    render (block, &head);
+    head.set (true, seconds);
+    EXPECT_TRUE (playsFrames (render (block, &head), 52801));
+}
+
+//==============================================================================
+TEST (FilePlayerResampling, AFileAtAnotherRateKeepsItsLevelsPitchAndLength)
+{
+    testhelpers::TempFolder temp;
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+    FilePlayer player (formats);
+    player.prepare (rate, block);
+
+    // 2 s at 44.1 kHz: a 1 kHz sine at 0.5 on the left, a constant -0.25 on the right.
+    const auto f = temp.getFile ("tone.wav");
+    ASSERT_TRUE (testhelpers::writeAudioFile (
+        f,
+        testhelpers::makeBuffer (
+            2, 88200, [] (int c, int i) { return c == 0 ? testhelpers::sine (1000.0, 44100.0, i, 0.5f) : -0.25f; }),
+        44100.0, 32));
+    ASSERT_TRUE (player.load (f).wasOk());
+    EXPECT_DOUBLE_EQ (player.getLengthSeconds(), 2.0);
+
+    pause (50);
+    player.play();
+    std::vector<float> left;
+    for (int b = 0; b < 100; ++b) // 1 s
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        ASSERT_TRUE (player.render (buffer, nullptr));
+        for (int i = b == 0 ? 256 : 0; i < block; ++i)
+            ASSERT_NEAR (buffer.getSample (1, i), -0.25f, 1e-4f) << "block " << b;
+        left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        pause (1);
+    }
+
+    // Against the source sine at host time, in double precision.
+    double err = 0.0;
+    for (size_t i = 1000; i < left.size() - 1000; ++i)
+        err = std::max (err, std::abs ((double) left[i] - 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi *
+                                                                          1000.0 * (double) i / rate)));
+    EXPECT_LT (err, 1e-3);
+}
+
+TEST (FilePlayerResampling, ASeekPlaysTheSameSamplesAsPlayingThrough)
+{
+    testhelpers::TempFolder temp;
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+    FilePlayer player (formats);
+    player.prepare (rate, block);
+
+    juce::Random rng (3);
+    const auto f = temp.getFile ("noise.wav");
+    ASSERT_TRUE (testhelpers::writeAudioFile (
+        f, testhelpers::makeBuffer (2, 44100 * 3, [&] (int, int) { return rng.nextFloat() - 0.5f; }), 44100.0, 32));
+    ASSERT_TRUE (player.load (f).wasOk());
+    pause (50);
+    player.play();
+
+    std::vector<float> through;
+    for (int b = 0; b < 250; ++b)
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        player.render (buffer, nullptr);
+        through.insert (through.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        pause (1);
+    }
+    ASSERT_EQ (player.getUnderrunCount(), 0);
+
+    player.seek (1.5);
+    juce::AudioBuffer<float> buffer (2, block);
+    buffer.clear();
+    int silent = 0;
+    for (; silent < 100 && buffer.getSample (0, block - 1) == 0.0f; ++silent)
+    {
+        pause (5);
+        player.render (buffer, nullptr);
+    }
+    const auto start = (size_t) (1.5 * rate) + (size_t) silent * block - block;
+    for (int i = 0; i < block; ++i)
+        if (buffer.getSample (0, i) != 0.0f)
+            ASSERT_EQ (buffer.getSample (0, i), through[start + (size_t) i]) << i;
+}
+
+TEST (FilePlayerResampling, ANewHostRateKeepsThePositionInSeconds)
+{
+    testhelpers::TempFolder temp;
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+    FilePlayer player (formats);
+    player.prepare (rate, block);
+    const auto f = temp.getFile ("coded.wav");
+    ASSERT_TRUE (writeFrameCodedFile (f, rate, 96000));
+    ASSERT_TRUE (player.load (f).wasOk());
+
+    player.seek (1.25);
+    juce::AudioBuffer<float> buffer (2, block);
+    player.render (buffer, nullptr);
+    player.prepare (96000.0, 256);
+    EXPECT_DOUBLE_EQ (player.getPositionSeconds(), 1.25);
+    EXPECT_DOUBLE_EQ (player.getLengthSeconds(), 2.0);
+}
+
+//==============================================================================
+// Everything the audio thread does, in every mode: no allocation, no lock, no file read.
+TEST_F (SyncTest, RenderingNeverAllocatesLocksOrReadsInAnyMode)
+{
+    if (!testhelpers::countingAvailable())
+        GTEST_SKIP() << "counting is off in sanitizer builds";
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    pause (50);
+    std::vector<testhelpers::AllocationCounts> counts;
+    const auto step = [&] (auto&& action)
+    {
+        for (int i = 0; i < 400; ++i) // 0.53 s of 64-frame blocks
+        {
+            testhelpers::ScopedAllocationCounter counter;
+            action (i);
+            player.render (buffer, &head);
+            counts.push_back (counter.get());
+            if (i % 40 == 0)
+                pause (1); // lets the read-ahead decode, as real time would
+        }
+    };
+
+    // DAW sync: rolling, a jump every 0.5 s, a host stop and start, a locate while stopped.
+    juce::int64 host = 1000;
+    step (
+        [&] (int i)
+        {
+            head.setSamples (true, host += 64, rate);
+            if (i == 200)
+                host = 400000;
+        });
+    step ([&] (int i) { head.setSamples (i < 100 || i > 300, host += (i < 100 || i > 300) ? 64 : 0, rate); });
+    step ([&] (int i) { head.setSamples (i > 200, i == 100 ? (host = 5000) : host += (i > 200 ? 64 : 0), rate); });
+
+    // The window's transport: play, seeks, pause, play to the end.
+    player.setDawSync (false);
+    player.play();
+    step (
+        [&] (int i)
+        {
+            if (i % 100 == 0)
+                player.seek (i * 0.02);
+        });
+    player.pause();
+    step ([] (int) {});
+    player.seek (9.9);
+    player.play();
+    step ([] (int) {});
+
+    long allocations = 0, locks = 0, reads = 0;
+    for (const auto& c : counts)
+    {
+        allocations += c.allocations;
+        locks += c.locks;
+        reads += c.fileReads;
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (reads, 0);
+    EXPECT_GT (head.queries.load(), 0);
+}

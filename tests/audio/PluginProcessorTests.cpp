@@ -1,0 +1,369 @@
+// The processor: identity, buses, the render path in live and file mode, DAW sync,
+// and the lifetime of the callbacks it posts.
+#include "audio/PluginProcessor.h"
+
+#include "helpers/AllocationCounter.h"
+#include "helpers/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using testhelpers::FakePlayHead;
+using Processor = PelkaDravishAudioProcessor;
+
+namespace
+{
+constexpr double hostRate = 48000.0;
+constexpr int blockSize = 512;
+
+juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout l;
+    if (!in.isDisabled())
+        l.inputBuses.add (in);
+    l.outputBuses.add (out);
+    return l;
+}
+
+void prepare (Processor& p, const juce::AudioChannelSet& set = juce::AudioChannelSet::stereo())
+{
+    ASSERT_TRUE (p.setBusesLayout (layoutOf (set, set)));
+    p.setRateAndBufferSizeDetails (hostRate, blockSize);
+    p.prepareToPlay (hostRate, blockSize);
+}
+
+std::vector<std::pair<float, float>> drainQueue (Processor& p)
+{
+    std::vector<std::pair<float, float>> frames;
+    std::vector<float> l (8192), r (8192);
+    while (const int n = p.getAnalysisQueue().drain (l.data(), r.data(), 8192))
+        for (int i = 0; i < n; ++i)
+            frames.emplace_back (l[(size_t) i], r[(size_t) i]);
+    return frames;
+}
+
+juce::AudioBuffer<float> noiseBlock (int channels, int seed)
+{
+    juce::Random rng (seed);
+    return testhelpers::makeBuffer (channels, blockSize, [&] (int, int) { return rng.nextFloat() * 2.0f - 1.0f; });
+}
+} // namespace
+
+//==============================================================================
+// Channel counts rather than juce::AudioChannelSet: gtest keeps parameters in statics
+// that outlive JUCE's leak detector. 0 channels = no bus.
+struct LayoutCase
+{
+    const char* name;
+    int in, out;
+    bool accepted;
+    friend void PrintTo (const LayoutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BusLayouts : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+TEST_P (BusLayouts, OnlyMatchingMonoOrStereo)
+{
+    Processor p;
+    const auto& c = GetParam();
+    const auto set = [] (int n)
+    { return n == 0 ? juce::AudioChannelSet::disabled() : juce::AudioChannelSet::canonicalChannelSet (n); };
+    EXPECT_EQ (p.isBusesLayoutSupported (layoutOf (set (c.in), set (c.out))), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P (Processor, BusLayouts,
+                          ::testing::Values (LayoutCase{"MonoMono", 1, 1, true}, LayoutCase{"StereoStereo", 2, 2, true},
+                                             LayoutCase{"MonoInStereoOut", 1, 2, false},
+                                             LayoutCase{"StereoInMonoOut", 2, 1, false},
+                                             LayoutCase{"Quad", 4, 4, false}, LayoutCase{"OutputOnly", 0, 2, false}),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Processor, IdentityProgramsAndState)
+{
+    Processor p;
+    EXPECT_EQ (p.getName(), "PelkaDravish");
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_TRUE (p.getParameters().isEmpty());
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (p.getMainBusNumOutputChannels(), 2);
+
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    EXPECT_EQ (state.getSize(), 0u);
+
+    const char junk[] = "not a state";
+    p.getFilePlayer().setDawSync (true);
+    p.setStateInformation (junk, (int) sizeof (junk));
+    EXPECT_TRUE (p.getFilePlayer().isDawSynced());
+    EXPECT_FALSE (p.getFilePlayer().isLoaded());
+    EXPECT_EQ (p.getPlaylist().size(), 0);
+    p.getStateInformation (state);
+    EXPECT_EQ (state.getSize(), 0u);
+}
+
+//==============================================================================
+class LivePassThrough : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (LivePassThrough, IsBitExactAndFeedsTheQueue)
+{
+    const int channels = GetParam();
+    Processor p;
+    prepare (p, juce::AudioChannelSet::canonicalChannelSet (channels));
+
+    const auto input = noiseBlock (channels, 7);
+    auto buffer = input;
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+
+    for (int c = 0; c < channels; ++c)
+        EXPECT_EQ (std::memcmp (buffer.getReadPointer (c), input.getReadPointer (c), sizeof (float) * blockSize), 0);
+
+    const auto frames = drainQueue (p);
+    ASSERT_EQ (frames.size(), (size_t) blockSize);
+    for (int i = 0; i < blockSize; ++i)
+    {
+        EXPECT_EQ (frames[(size_t) i].first, input.getSample (0, i));
+        EXPECT_EQ (frames[(size_t) i].second, input.getSample (channels - 1, i));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Processor, LivePassThrough, ::testing::Values (1, 2),
+                          [] (const auto& info) { return info.param == 1 ? "Mono" : "Stereo"; });
+
+TEST (Processor, LiveRenderAllocatesNothingAndTakesNoLock)
+{
+    if (!testhelpers::countingAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+
+    Processor p;
+    prepare (p);
+    FakePlayHead head;
+    head.set (true, 1.0);
+    p.setPlayHead (&head);
+    p.getFilePlayer().setDawSync (true); // no file loaded: sync must stay out of the way
+
+    auto buffer = noiseBlock (2, 3);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi); // warm-up
+
+    testhelpers::ScopedAllocationCounter counter;
+    for (int i = 0; i < 200; ++i) // also overflows the queue
+        p.processBlock (buffer, midi);
+    const auto counts = counter.get();
+
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.locks, 0);
+    EXPECT_EQ (head.queries.load(), 0) << "play head queried with no file loaded";
+}
+
+TEST (Processor, AllocationCounterSeesAllocationsAndLocks)
+{
+    if (!testhelpers::countingAvailable())
+        GTEST_SKIP();
+
+    juce::CriticalSection cs;
+    testhelpers::ScopedAllocationCounter counter;
+    auto* v = new std::vector<int> (100);
+    {
+        const juce::ScopedLock sl (cs);
+    }
+    char byte = 0;
+    if (auto* f = std::fopen ("/proc/self/stat", "r"))
+    {
+        byte = (char) std::fread (&byte, 1, 1, f);
+        std::fclose (f);
+    }
+    const auto counts = counter.get();
+    delete v;
+    EXPECT_GE (counts.allocations, 2);
+    EXPECT_GE (counts.locks, 1);
+    EXPECT_GE (counts.fileReads, 1);
+}
+
+TEST (Processor, PrepareToPlayEmptiesTheQueue)
+{
+    Processor p;
+    prepare (p);
+    auto buffer = noiseBlock (2, 1);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (p.getAnalysisQueue().getNumReady(), blockSize);
+
+    p.prepareToPlay (hostRate, blockSize);
+    EXPECT_EQ (p.getAnalysisQueue().getNumReady(), 0);
+    EXPECT_TRUE (drainQueue (p).empty());
+}
+
+//==============================================================================
+class FileMode : public ::testing::Test
+{
+protected:
+    testhelpers::TempFolder temp;
+    juce::File constantFile = temp.getFile ("constant.wav");
+
+    void SetUp() override
+    {
+        // 2 s at 44.1 kHz: left 0.25, right -0.5, so resampling must keep the levels.
+        const auto b = testhelpers::makeBuffer (2, 88200, [] (int c, int) { return c == 0 ? 0.25f : -0.5f; });
+        ASSERT_TRUE (testhelpers::writeAudioFile (constantFile, b, 44100.0));
+    }
+};
+
+TEST_F (FileMode, FeedsTheQueueWithTheFileResampledToTheHostRate)
+{
+    Processor p;
+    prepare (p);
+    ASSERT_TRUE (p.getPlayback().loadFile (constantFile));
+    EXPECT_EQ (p.getFilePlayer().getFileName(), "constant.wav");
+    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // the read-ahead decodes the start
+    p.getFilePlayer().play();
+
+    juce::MidiBuffer midi;
+    const int blocks = (int) hostRate / blockSize; // about one second
+    for (int b = 0; b < blocks; ++b)
+    {
+        auto buffer = noiseBlock (2, b); // the input must be replaced
+        p.processBlock (buffer, midi);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        const auto frames = drainQueue (p);
+        ASSERT_EQ (frames.size(), (size_t) blockSize);
+        for (int i = (b == 0 ? 256 : 0); i < blockSize; ++i) // after the fade-in
+        {
+            ASSERT_NEAR (buffer.getSample (0, i), 0.25f, 1e-3f) << "block " << b << " sample " << i;
+            ASSERT_NEAR (buffer.getSample (1, i), -0.5f, 1e-3f);
+            ASSERT_EQ (frames[(size_t) i].first, buffer.getSample (0, i));
+            ASSERT_EQ (frames[(size_t) i].second, buffer.getSample (1, i));
+        }
+    }
+
+    // Played at host rate: the file position advanced by host time, not file samples.
+    EXPECT_DOUBLE_EQ (p.getFilePlayer().getPositionSeconds(), blocks * blockSize / hostRate);
+}
+
+TEST_F (FileMode, PausedPlayerRendersSilence)
+{
+    Processor p;
+    prepare (p);
+    p.getPlayback().loadFile (constantFile);
+
+    auto buffer = noiseBlock (2, 5);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
+}
+
+TEST_F (FileMode, CorruptFileAfterAGoodOneUnloadsItAndSaysWhy)
+{
+    const auto corrupt = temp.getFile ("broken.wav");
+    ASSERT_TRUE (corrupt.replaceWithText ("RIFF this is not a wave file at all"));
+
+    Processor p;
+    prepare (p);
+    ASSERT_TRUE (p.getPlayback().loadFile (constantFile));
+    p.getFilePlayer().play();
+    EXPECT_FALSE (p.getPlayback().loadFile (corrupt));
+
+    // Nothing of the good file may remain: its name would claim it is still playing.
+    EXPECT_EQ (p.getFilePlayer().getFileName(), "");
+    EXPECT_FALSE (p.getFilePlayer().isLoaded());
+    EXPECT_FALSE (p.getFilePlayer().isPlaying());
+    EXPECT_TRUE (p.getPlayback().getNotice().startsWith ("Cannot read broken.wav: ")) << p.getPlayback().getNotice();
+
+    // Back on the live input, bit for bit.
+    p.getFilePlayer().play(); // nothing loaded: must not start or render
+    auto buffer = noiseBlock (2, 9);
+    const auto expected = buffer;
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i));
+
+    // A good file afterwards loads and clears the notice.
+    EXPECT_TRUE (p.getPlayback().loadFile (constantFile));
+    EXPECT_EQ (p.getPlayback().getNotice(), "");
+}
+
+TEST_F (FileMode, CorruptFileWithNothingLoadedKeepsLiveInput)
+{
+    const auto corrupt = temp.getFile ("broken.wav");
+    ASSERT_TRUE (corrupt.replaceWithText ("garbage"));
+
+    Processor p;
+    prepare (p);
+    p.getPlayback().loadFile (corrupt);
+    EXPECT_FALSE (p.getFilePlayer().isLoaded());
+    EXPECT_TRUE (p.getFilePlayer().getFileName().isEmpty());
+
+    const auto input = noiseBlock (2, 4);
+    auto buffer = input;
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (std::memcmp (buffer.getReadPointer (1), input.getReadPointer (1), sizeof (float) * blockSize), 0);
+}
+
+//==============================================================================
+// The whole render path in file mode under DAW sync, as a host drives it.
+TEST_F (FileMode, SyncedRenderAllocatesNothingTakesNoLockAndReadsNoFile)
+{
+    if (!testhelpers::countingAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+
+    Processor p;
+    prepare (p);
+    FakePlayHead head;
+    p.setPlayHead (&head);
+    ASSERT_TRUE (p.getPlayback().loadFile (constantFile));
+    p.getFilePlayer().setDawSync (true);
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+    juce::MidiBuffer midi;
+    auto buffer = noiseBlock (2, 3);
+    long allocations = 0, locks = 0, reads = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        // Rolling, a jump every 100 blocks, stopped for a while in the middle.
+        head.setSamples (i < 150 || i > 250, (i % 100) * blockSize + (i / 100) * 20000, hostRate);
+        testhelpers::ScopedAllocationCounter counter;
+        p.processBlock (buffer, midi);
+        const auto c = counter.get();
+        allocations += c.allocations;
+        locks += c.locks;
+        reads += c.fileReads;
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (locks, 0);
+    EXPECT_EQ (reads, 0);
+    EXPECT_GT (head.queries.load(), 0);
+}
+
+TEST (DawSyncWithoutFile, PlayHeadIsNotQueriedAndInputPassesThrough)
+{
+    Processor p;
+    prepare (p);
+    FakePlayHead head;
+    head.set (true, 1.0);
+    p.setPlayHead (&head);
+    p.getFilePlayer().setDawSync (true);
+
+    const auto input = noiseBlock (2, 2);
+    auto buffer = input;
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (head.queries.load(), 0);
+    EXPECT_EQ (std::memcmp (buffer.getReadPointer (0), input.getReadPointer (0), sizeof (float) * blockSize), 0);
+}

@@ -1,0 +1,139 @@
+// Dropped folders: walked once each however links loop, capped, in a stable order;
+// the same file under two paths is one file.
+#include "playlist/DroppedFileScanner.h"
+#include "playlist/Playlist.h"
+
+#include "helpers/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::StringArray relativeNames (const juce::Array<juce::File>& files, const juce::File& root)
+{
+    juce::StringArray names;
+    for (const auto& f : files)
+        names.add (f.getRelativePathFrom (root));
+    return names;
+}
+
+class DroppedFolder : public ::testing::Test
+{
+protected:
+    testhelpers::TempFolder temp;
+    juce::File root = temp.getFile ("drop");
+
+    void SetUp() override
+    {
+        for (const auto* path : {"b.wav", "a.FLAC", "notes.txt", "deep/c.mp3", "deep/deeper/d.aiff"})
+        {
+            ASSERT_TRUE (root.getChildFile (path).create());
+        }
+    }
+};
+} // namespace
+
+TEST_F (DroppedFolder, LinkLoopsAreFollowedOnce)
+{
+    // deep/loop and deep/again lead back to the dropped folder; deep/deeper/up to deep.
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("deep/loop"), true));
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("deep/again"), true));
+    ASSERT_TRUE (root.getChildFile ("deep").createSymbolicLink (root.getChildFile ("deep/deeper/up"), true));
+
+    const auto result = DroppedFileScanner::scan ({root.getFullPathName()}, 1000);
+
+    EXPECT_EQ (relativeNames (result.files, root),
+               juce::StringArray ({"a.FLAC", "b.wav", "deep/c.mp3", "deep/deeper/d.aiff"}));
+    EXPECT_FALSE (result.reachedLimit);
+}
+
+TEST_F (DroppedFolder, TheLimitCutsTheDropAndSaysSo)
+{
+    struct Case
+    {
+        int limit;
+        int expectedFiles;
+        bool expectedReached;
+    };
+    for (const auto& c : {Case{4, 4, false}, Case{3, 3, true}, Case{1, 1, true}, Case{0, 0, true}})
+    {
+        const auto result = DroppedFileScanner::scan ({root.getFullPathName()}, c.limit);
+        EXPECT_EQ (result.files.size(), c.expectedFiles) << c.limit;
+        EXPECT_EQ (result.reachedLimit, c.expectedReached) << c.limit;
+    }
+
+    // Files dropped one by one count against the same limit.
+    const auto result = DroppedFileScanner::scan (
+        {root.getChildFile ("b.wav").getFullPathName(), root.getChildFile ("a.FLAC").getFullPathName()}, 1);
+    EXPECT_EQ (result.files.size(), 1);
+    EXPECT_TRUE (result.reachedLimit);
+}
+
+TEST_F (DroppedFolder, OnlyAbsoluteExistingAcceptedPathsCount)
+{
+    const auto result = DroppedFileScanner::scan (
+        {"relative/b.wav", "", root.getChildFile ("notes.txt").getFullPathName(),
+         root.getChildFile ("missing.wav").getFullPathName(), root.getChildFile ("b.wav").getFullPathName()},
+        1000);
+    EXPECT_EQ (relativeNames (result.files, root), juce::StringArray ({"b.wav"}));
+}
+
+TEST_F (DroppedFolder, TheSameFileUnderTwoPathsIsOneItem)
+{
+    const auto file = root.getChildFile ("b.wav");
+    const auto link = temp.getFile ("link-to-b.wav");
+    ASSERT_TRUE (file.createSymbolicLink (link, true));
+    const auto dotted = root.getFullPathName() + "/deep/../b.wav";
+
+    EXPECT_EQ (DroppedFileScanner::canonicalKey (link), DroppedFileScanner::canonicalKey (file));
+    EXPECT_EQ (DroppedFileScanner::canonicalKey (juce::File (dotted)), DroppedFileScanner::canonicalKey (file));
+
+    ASSERT_TRUE (
+        testhelpers::writeAudioFile (file, testhelpers::makeBuffer (2, 480, [] (int, int) { return 0.1f; }), 48000.0));
+    Playlist playlist;
+    const auto first = playlist.add ({file, link, juce::File (dotted)});
+    EXPECT_EQ (first.added, 1);
+    EXPECT_EQ (first.duplicates, 2);
+
+    const auto again = playlist.add (DroppedFileScanner::scan ({root.getFullPathName()}, 1000).files);
+    EXPECT_EQ (again.added, 3); // a.FLAC, c.mp3, d.aiff; b.wav is known
+    EXPECT_EQ (again.duplicates, 1);
+    EXPECT_EQ (playlist.size(), 4);
+}
+
+TEST_F (DroppedFolder, BatchesArriveAFolderAtATimeInTheSameOrder)
+{
+    const auto whole = DroppedFileScanner::scan ({root.getFullPathName()}, 1000);
+
+    juce::Array<juce::File> joined;
+    int batches = 0;
+    const auto batched = DroppedFileScanner::scan ({root.getFullPathName()}, 1000,
+                                                   [&] (const juce::Array<juce::File>& batch)
+                                                   {
+                                                       ++batches;
+                                                       joined.addArray (batch);
+                                                   });
+    EXPECT_EQ (joined, whole.files);
+    EXPECT_EQ (batches, 3) << "the dropped folder, deep, deep/deeper";
+    EXPECT_TRUE (batched.files.isEmpty());
+
+    // Asked to stop, the walk ends before the next folder.
+    int seen = 0;
+    DroppedFileScanner::scan (
+        {root.getFullPathName()}, 1000, [&] (const juce::Array<juce::File>&) { ++seen; }, [&] { return seen > 0; });
+    EXPECT_EQ (seen, 1);
+}
+
+TEST (DroppedFileScanner, AcceptsByTheFileNamesOwnExtensionInAnyCase)
+{
+    struct Case
+    {
+        const char* path;
+        bool accepted;
+    };
+    for (const auto c :
+         {Case{"/music/a.wav", true}, Case{"/music/B.MP3", true}, Case{"x.Aiff", true}, Case{"/music/c.aif", true},
+          Case{"/music/d.flac", true}, Case{"/music/notes.txt", false}, Case{"/music/album.wav/notes", false},
+          Case{"/music/flac", false}, Case{"/music/e.wav.txt", false}})
+        EXPECT_EQ (DroppedFileScanner::hasAcceptedExtension (c.path), c.accepted) << c.path;
+}

@@ -1,0 +1,267 @@
+// Spectrum: the analysis against an independent DFT, framing, grids and the picture.
+#include "look/Theme.h"
+#include "views/SpectrumComponent.h"
+
+#include "helpers/Rendering.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+std::vector<float> noise (int n, int seed)
+{
+    juce::Random rng (seed);
+    std::vector<float> v ((size_t) n);
+    for (auto& x : v)
+        x = rng.nextFloat() * 2.0f - 1.0f;
+    return v;
+}
+
+// Direct double-precision DFT of the windowed frame, scaled and floored as the view does.
+std::vector<double> referenceDb (const float* frame, const std::array<float, 2048>& window)
+{
+    constexpr int n = 2048;
+    std::vector<double> out (1025);
+    for (int k = 0; k <= 1024; ++k)
+    {
+        std::complex<double> sum;
+        for (int i = 0; i < n; ++i)
+        {
+            const double phase = -2.0 * juce::MathConstants<double>::pi * (double) k * (double) i / (double) n;
+            sum += (double) frame[i] * (double) window[(size_t) i] * std::polar (1.0, phase);
+        }
+        const double magnitude = std::abs (sum) * 2.0 / (2048.0 * 0.35875);
+        out[(size_t) k] = 20.0 * std::log10 (std::max (1e-9, magnitude));
+    }
+    return out;
+}
+
+void expectMatchesReference (const std::array<float, 1025>& db, const std::vector<double>& reference)
+{
+    int compared = 0;
+    for (size_t b = 0; b < reference.size(); ++b)
+    {
+        if (reference[b] <= -120.0)
+            continue;
+        ++compared;
+        ASSERT_NEAR (db[b], reference[b], 0.01) << "bin " << b;
+    }
+    EXPECT_GT (compared, 1000);
+}
+} // namespace
+
+TEST (SpectrumComponent, WindowIsFourTermBlackmanHarrisOver2047)
+{
+    SpectrumComponent s;
+    EXPECT_NEAR (s.window[0], 0.35875 - 0.48829 + 0.14128 - 0.01168, 1e-7);
+    EXPECT_EQ (s.window[0], s.window[2047]);
+    EXPECT_NEAR (s.window[1],
+                 0.35875 - 0.48829 * std::cos (2 * M_PI / 2047) + 0.14128 * std::cos (4 * M_PI / 2047) -
+                     0.01168 * std::cos (6 * M_PI / 2047),
+                 1e-7);
+    EXPECT_EQ (s.window[1023], s.window[1024]);
+}
+
+TEST (SpectrumComponent, FullScaleSineAtABinCentreReadsZeroDb)
+{
+    for (const int bin : {10, 100, 511, 900})
+    {
+        SpectrumComponent s;
+        std::vector<float> sine (4096);
+        for (int i = 0; i < 4096; ++i)
+            sine[(size_t) i] = (float) std::sin (2.0 * M_PI * bin * i / 2048.0);
+        ASSERT_TRUE (s.pushSamples (sine.data(), sine.data(), 4096));
+        EXPECT_NEAR (s.spectrumDbL[(size_t) bin], 0.0f, 0.05f) << "bin " << bin;
+        EXPECT_NEAR (s.spectrumDbR[(size_t) bin], 0.0f, 0.05f);
+        EXPECT_LT (s.spectrumDbL[(size_t) bin + 10], -90.0f); // the window's side lobes are far down
+    }
+}
+
+TEST (SpectrumComponent, RandomStereoMatchesADirectDftOfTheNewestFrame)
+{
+    SpectrumComponent s;
+    constexpr int pushed = 2048 + 3 * 512 + 200; // the last frame ends 200 pairs before the end
+    const auto left = noise (pushed, 1);
+    const auto right = noise (pushed, 2);
+
+    // In uneven pieces, as the refresh tick delivers them.
+    for (int pos = 0, step = 1; pos < pushed; pos += step, step = step * 3 % 1000 + 1)
+    {
+        const int n = std::min (step, pushed - pos);
+        s.pushSamples (left.data() + pos, right.data() + pos, n);
+    }
+    EXPECT_EQ (s.samplesSinceLastFFT, 200);
+
+    const int frameStart = pushed - 200 - 2048; // newest 2048 pairs at the last analysis, oldest first
+    expectMatchesReference (s.spectrumDbL, referenceDb (left.data() + frameStart, s.window));
+    expectMatchesReference (s.spectrumDbR, referenceDb (right.data() + frameStart, s.window));
+}
+
+TEST (SpectrumComponent, AnalysesExactlyOneFramePer512Pairs)
+{
+    SpectrumComponent s;
+    const auto x = noise (8192 + 511, 3);
+
+    EXPECT_FALSE (s.pushSamples (x.data(), x.data(), 511));
+    EXPECT_EQ (s.samplesSinceLastFFT, 511);
+    EXPECT_EQ (s.spectrumDbL[5], -180.0f);
+    EXPECT_TRUE (s.pushSamples (x.data() + 511, x.data() + 511, 1));
+    EXPECT_EQ (s.samplesSinceLastFFT, 0);
+
+    // 8192 pairs in one call: sixteen frames, the last one kept.
+    SpectrumComponent big;
+    EXPECT_TRUE (big.pushSamples (x.data(), x.data(), 8192));
+    EXPECT_EQ (big.samplesSinceLastFFT, 0);
+    EXPECT_EQ (big.fifoWritePos, 0);
+    expectMatchesReference (big.spectrumDbL, referenceDb (x.data() + 8192 - 2048, big.window));
+
+    EXPECT_FALSE (big.pushSamples (x.data(), x.data(), 511));
+}
+
+TEST (SpectrumComponent, SilenceReadsTheFloorAndClearRestartsFraming)
+{
+    SpectrumComponent s;
+    const auto x = noise (1024, 4);
+    s.pushSamples (x.data(), x.data(), 1000);
+    s.clear();
+    EXPECT_EQ (s.spectrumDbL[100], -180.0f);
+    EXPECT_EQ (s.fifoWritePos, 0);
+    EXPECT_EQ (s.samplesSinceLastFFT, 0);
+
+    const std::vector<float> zeros (512, 0.0f);
+    EXPECT_FALSE (s.pushSamples (zeros.data(), zeros.data(), 511));
+    EXPECT_TRUE (s.pushSamples (zeros.data(), zeros.data(), 1));
+    for (float db : s.spectrumDbL)
+        ASSERT_EQ (db, -180.0f);
+}
+
+//==============================================================================
+namespace
+{
+juce::StringArray labelsOf (const std::vector<SpectrumComponent::GridLine>& lines)
+{
+    juce::StringArray a;
+    for (const auto& l : lines)
+        a.add (l.label);
+    return a;
+}
+
+void editorStartSettings (SpectrumComponent& s)
+{
+    s.setSampleRate (44100.0);
+    s.setDbRange (-100.0f, 0.0f);
+    s.setFrequencyRange (20.0f, 20000.0f);
+}
+} // namespace
+
+TEST (SpectrumComponent, GridsForTheEditorStartSettingsAndWiderRanges)
+{
+    SpectrumComponent s;
+    editorStartSettings (s);
+
+    const auto levels = s.getLevelGridLines (200.0f);
+    EXPECT_EQ (labelsOf (levels), juce::StringArray ({"0 dB", "-12 dB", "-24 dB", "-36 dB", "-48 dB", "-60 dB",
+                                                      "-72 dB", "-84 dB", "-96 dB"}));
+    EXPECT_EQ (levels.front().position, 0.0f);
+    EXPECT_FLOAT_EQ (levels.back().position, 0.96f * 200.0f);
+
+    const auto freqs = s.getFrequencyGridLines (620.0f);
+    EXPECT_EQ (labelsOf (freqs),
+               juce::StringArray ({"20", "2.5k", "5.0k", "7.5k", "10.0k", "12.5k", "15.0k", "17.5k", "20.0k"}));
+    EXPECT_EQ (freqs.front().position, 0.0f);
+    EXPECT_EQ (freqs.back().position, 620.0f);
+
+    s.setDbRange (-180.0f, 0.0f);
+    const auto all = labelsOf (s.getLevelGridLines (200.0f));
+    EXPECT_EQ (all.size(), 10);
+    EXPECT_EQ (all[9], "-120 dB");
+
+    s.setLogScale (true);
+    EXPECT_EQ (labelsOf (s.getFrequencyGridLines (620.0f)),
+               juce::StringArray ({"20", "50", "100", "200", "500", "1.0k", "2.0k", "5.0k", "10k", "20k"}));
+
+    s.setFrequencyRange (1000.0f, 2000.0f);
+    const auto narrow = s.getFrequencyGridLines (620.0f);
+    ASSERT_EQ (labelsOf (narrow), juce::StringArray ({"1.0k", "2.0k"}));
+    EXPECT_EQ (narrow[0].position, 0.0f);
+    EXPECT_EQ (narrow[1].position, 620.0f);
+}
+
+TEST (SpectrumComponent, FrequencyMappingPinsOutOfRangeBinsToTheEdges)
+{
+    SpectrumComponent s;
+    editorStartSettings (s);
+    EXPECT_EQ (s.frequencyToX (0.0f, 620.0f), 0.0f);
+    EXPECT_EQ (s.frequencyToX (20000.0f, 620.0f), 620.0f);
+    EXPECT_EQ (s.frequencyToX (44100.0f * 929.0f / 2048.0f, 620.0f), 620.0f); // bin 929 is above 20 kHz
+    EXPECT_LT (s.frequencyToX (44100.0f * 928.0f / 2048.0f, 620.0f), 620.0f);
+    EXPECT_NEAR (s.frequencyToX (10010.0f, 620.0f), 310.0f, 1e-3f);
+
+    s.setLogScale (true);
+    EXPECT_NEAR (s.frequencyToX (632.455f, 600.0f), 300.0f, 0.01f); // geometric middle of 20..20000
+}
+
+TEST (SpectrumComponent, PictureShowsGridLinesAndASilentCurveOnTheBottomEdge)
+{
+    SpectrumComponent s;
+    editorStartSettings (s);
+    constexpr int w = 620, h = 206;
+    const auto image = testhelpers::renderComponent (s, w, h);
+    const auto bg = juce::Colour::fromString ("#ff121214");
+
+    // The -48 dB line, away from labels and the curve.
+    const int y48 = (int) (0.48f * h);
+    EXPECT_FALSE (testhelpers::near (image.getPixelAt (300, y48), bg, 3));
+    EXPECT_TRUE (testhelpers::near (image.getPixelAt (300, y48 + 3), bg, 0));
+
+    // Silence sits on the bottom edge: the lower rows are lit cyan/orange, the middle is not.
+    EXPECT_GT (image.getPixelAt (300, h - 1).getRed(), 100);
+    EXPECT_TRUE (testhelpers::near (image.getPixelAt (300, h - 6), bg, 0));
+    EXPECT_TRUE (testhelpers::near (image.getPixelAt (300, h / 2 + 5), bg, 0));
+}
+
+TEST (SpectrumComponent, BackgroundFollowsTheTheme)
+{
+    SpectrumComponent s;
+    editorStartSettings (s);
+    for (const bool light : {false, true})
+    {
+        Theme::isLightTheme = light;
+        const auto image = testhelpers::renderComponent (s, 620, 206);
+        EXPECT_EQ (image.getPixelAt (400, 40).getARGB(),
+                   juce::Colour::fromString (light ? "#fff0f0f3" : "#ff121214").getARGB());
+    }
+    Theme::isLightTheme = false;
+}
+
+// Both thumbs of a range slider on one value: no division by zero may reach a path.
+TEST (SpectrumComponent, ZeroWidthRangesGiveFiniteCoordinatesAndAStepPicture)
+{
+    for (const bool log : {false, true})
+    {
+        SpectrumComponent s;
+        s.setLogScale (log);
+        s.setDbRange (-50.0f, -50.0f);
+        s.setFrequencyRange (1000.0f, 1000.0f);
+
+        for (float f : {0.0f, 999.0f, 1000.0f, 1001.0f, 30000.0f})
+        {
+            const float x = s.frequencyToX (f, 620.0f);
+            EXPECT_TRUE (std::isfinite (x) && x >= 0.0f && x <= 620.0f) << f;
+        }
+        EXPECT_EQ (s.levelToY (-40.0f, 200.0f), 0.0f);
+        EXPECT_EQ (s.levelToY (-50.0f, 200.0f), 200.0f);
+        EXPECT_EQ (s.levelToY (-60.0f, 200.0f), 200.0f);
+
+        s.setFrequencyRange (0.0f, 0.0f); // log10 (f / 0)
+        EXPECT_TRUE (std::isfinite (s.frequencyToX (0.0f, 620.0f)));
+
+        const auto image = testhelpers::renderComponent (s, 620, 206);
+        EXPECT_GT (image.getPixelAt (300, 205).getRed(), 100) << "silence on the bottom edge";
+    }
+}

@@ -1,0 +1,172 @@
+// Playlist panel: row text, wrap-around transport, clicks, the artwork column and its painting.
+#include "formats/AudioFileValidation.h"
+#include "look/Theme.h"
+#include "window/PlaylistPanel.h"
+
+#include "helpers/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::MouseEvent doubleClickOn (juce::Component& c)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, now, {}, now, 2, false);
+}
+
+struct PanelFixture : public ::testing::Test
+{
+    testhelpers::TempFolder temp;
+    juce::AudioFormatManager formats;
+    Playlist playlist; // rows stay as added unless a test measures them
+    FilePlayer player{formats};
+    PlaylistPlayback playback{playlist, player};
+    std::unique_ptr<PlaylistPanel> panel;
+
+    void SetUp() override
+    {
+        AudioFileValidation::registerFormats (formats);
+        player.prepare (44100.0, 512);
+        juce::Array<juce::File> files;
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        {
+            const auto f = temp.getFile (name);
+            testhelpers::writeAudioFile (
+                f,
+                testhelpers::makeBuffer (2, 88200, [] (int, int i) { return testhelpers::sine (220.0, 44100.0, i); }),
+                44100.0, 16);
+            files.add (f);
+        }
+        playlist.add (files);
+        playback.select (0, false);
+        panel = std::make_unique<PlaylistPanel> (playlist, playback, player);
+        panel->setSize (250, 400);
+    }
+
+    void TearDown() override { panel.reset(); }
+
+    juce::Image renderRow (int row, bool selected = false)
+    {
+        juce::Image image (juce::Image::ARGB, 250, 44, true, juce::SoftwareImageType());
+        juce::Graphics g (image);
+        panel->paintListBoxItem (row, g, 250, 44, selected);
+        return image;
+    }
+};
+} // namespace
+
+TEST (PlaylistPanelText, MeasurementLine)
+{
+    Playlist::Item item;
+    item.analysed = true;
+    auto& m = item.measurement;
+    m.readable = true;
+    m.durationSeconds = 12.5;
+    m.rmsDb = -14.2;
+    m.crestFactor = 11.8;
+    m.isStereo = true;
+    m.sampleRate = 44100.0;
+    EXPECT_EQ (PlaylistPanel::describe (item), "12.50 s  |  -14.2 dB RMS  |  Crest 11.8  |  Stereo  |  44.1 kHz");
+
+    m.isStereo = false;
+    m.sampleRate = 48000.0;
+    m.durationSeconds = 3.5;
+    EXPECT_EQ (PlaylistPanel::describe (item), "3.50 s  |  -14.2 dB RMS  |  Crest 11.8  |  Mono  |  48.0 kHz");
+}
+
+TEST_F (PanelFixture, PreviousAndNextWrapAndKeepThePlayingState)
+{
+    ASSERT_EQ (playlist.getSelectedIndex(), 0);
+    panel->selectPrevious();
+    EXPECT_EQ (playlist.getSelectedIndex(), 2);
+    EXPECT_FALSE (player.isPlaying());
+    panel->selectNext();
+    EXPECT_EQ (playlist.getSelectedIndex(), 0);
+
+    player.play();
+    panel->selectNext();
+    EXPECT_EQ (playlist.getSelectedIndex(), 1);
+    EXPECT_EQ (player.getFileName(), "b.wav");
+    EXPECT_TRUE (player.isPlaying());
+}
+
+TEST_F (PanelFixture, PlainClickOnTheCurrentRowKeepsItDoubleClickRestartsIt)
+{
+    player.seek (1.0);
+    panel->selectedRowsChanged (0); // the current row
+    EXPECT_NEAR (player.getPositionSeconds(), 1.0, 0.01);
+
+    panel->listBoxItemDoubleClicked (0, doubleClickOn (panel->listBox));
+    EXPECT_NEAR (player.getPositionSeconds(), 0.0, 0.01);
+    EXPECT_TRUE (player.isPlaying());
+
+    panel->selectedRowsChanged (2);
+    EXPECT_EQ (playlist.getSelectedIndex(), 2);
+    EXPECT_FALSE (player.isPlaying());
+
+    panel->selectedRowsChanged (7); // out of range
+    EXPECT_EQ (playlist.getSelectedIndex(), 2);
+}
+
+TEST_F (PanelFixture, SpaceTogglesPlaybackAndOtherKeysPassThrough)
+{
+    EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), nullptr));
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_FALSE (panel->keyPressed (juce::KeyPress (juce::KeyPress::downKey), nullptr));
+    panel->stop();
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (player.getPositionSeconds(), 0.0);
+}
+
+TEST_F (PanelFixture, RowsShowAnalysingThenTheMeasurementsAndTheArtworkOpaque)
+{
+    const auto accent = juce::Colour (0xffc13cff);
+    auto row = renderRow (1);
+    bool accentText = false;
+    for (int x = 48; x < 200 && !accentText; ++x)
+        for (int y = 22; y < 40; ++y)
+            accentText |= row.getPixelAt (x, y).getRed() > 120 && row.getPixelAt (x, y).getBlue() > 180;
+    EXPECT_TRUE (accentText) << "\"[ Analyzing... ]\" in the accent colour";
+    juce::ignoreUnused (accent);
+
+    // Give item 1 bright red cover art: it must be drawn opaque, not at the separator's 5 %.
+    {
+        juce::Image art (juce::Image::RGB, 8, 8, false);
+        art.clear (art.getBounds(), juce::Colours::red);
+        AudioFileMeasurement measured;
+        measured.readable = true;
+        playlist.storeMeasurement (1, measured, art);
+    }
+    row = renderRow (1);
+    EXPECT_EQ (row.getPixelAt (24, 22).getARGB(), 0xffff0000u);
+
+    panel->toggleArtworkColumn();
+    EXPECT_FALSE (panel->showAlbumArtwork);
+    row = renderRow (1);
+    EXPECT_NE (row.getPixelAt (24, 22).getARGB(), 0xffff0000u);
+    panel->toggleArtworkColumn();
+    EXPECT_TRUE (panel->showAlbumArtwork);
+}
+
+TEST_F (PanelFixture, RowsPastTheEndShowOnlyTheirBackground)
+{
+    const auto row = renderRow (5);
+    EXPECT_EQ (row.getPixelAt (24, 22).getARGB(), 0xff1b1b1fu); // odd row colour, no placeholder box
+    EXPECT_EQ (panel->getNumRows(), 3);
+}
+
+TEST_F (PanelFixture, StripOfFiveButtons)
+{
+    panel->setSize (250, 400);
+    EXPECT_EQ (panel->listBox.getBounds(), juce::Rectangle<int> (0, 0, 250, 365));
+    EXPECT_EQ (panel->previousButton.getBounds(), juce::Rectangle<int> (2, 367, 46, 31));
+    EXPECT_EQ (panel->playPauseButton.getBounds(), juce::Rectangle<int> (52, 367, 46, 31));
+    EXPECT_EQ (panel->revealButton.getBounds(), juce::Rectangle<int> (202, 367, 46, 31));
+
+    panel->setSize (4, 20); // narrower than five cells, lower than the strip
+    EXPECT_EQ (panel->listBox.getHeight(), 0);
+    EXPECT_EQ (panel->nextButton.getWidth(), 0);
+    EXPECT_EQ (panel->revealButton.getBounds(), juce::Rectangle<int> (2, 2, 0, 16));
+}

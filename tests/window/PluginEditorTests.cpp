@@ -1,0 +1,462 @@
+// The plug-in window: layout, the refresh tick, controls, transport states,
+// theme switching, callbacks' lifetime, glyph coverage and a snapshot.
+#include "look/EmbeddedFonts.h"
+#include "look/Theme.h"
+#include "window/PluginEditor.h"
+
+#include "helpers/Rendering.h"
+#include "helpers/RepaintRecorder.h"
+#include "helpers/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Editor = PelkaDravishAudioProcessorEditor;
+using Processor = PelkaDravishAudioProcessor;
+using Bounds = juce::Rectangle<int>;
+
+struct EditorFixture : public ::testing::Test
+{
+    Processor processor;
+    std::unique_ptr<Editor> editor;
+
+    void SetUp() override
+    {
+        Theme::isLightTheme = false;
+        editor = std::make_unique<Editor> (processor);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        Theme::isLightTheme = false;
+    }
+
+    void pushToQueue (int pairs)
+    {
+        std::vector<float> l ((size_t) pairs), r ((size_t) pairs);
+        juce::Random rng (3);
+        for (int i = 0; i < pairs; ++i)
+        {
+            l[(size_t) i] = rng.nextFloat() - 0.5f;
+            r[(size_t) i] = rng.nextFloat() - 0.5f;
+        }
+        processor.getAnalysisQueue().push (l.data(), r.data(), pairs);
+    }
+};
+
+juce::File writeTone (const juce::File& f, double seconds, double rate = 44100.0)
+{
+    const auto b = testhelpers::makeBuffer (2, (int) (seconds * rate),
+                                            [rate] (int, int i) { return testhelpers::sine (440.0, rate, i, 0.4f); });
+    EXPECT_TRUE (testhelpers::writeAudioFile (f, b, rate, 16));
+    return f;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (EditorFixture, DefaultLayoutWithTheImportPanelShown)
+{
+    const std::pair<juce::Component*, Bounds> expected[] = {
+        {&editor->fullscreenButton, {909, 4, 26, 35}},     {&editor->themeButton, {875, 4, 26, 35}},
+        {&editor->titleLabel, {49, 15, 266, 35}},          {&editor->playlistPanel, {15, 50, 250, 735}},
+        {&editor->importPanelToggle, {657, 682, 276, 21}}, {&editor->logScaleButton, {657, 707, 86, 21}},
+        {&editor->viewModeBox, {747, 707, 186, 21}},       {&editor->scopeRangeLabel, {657, 732, 276, 16}},
+        {&editor->scopeRangeSlider, {657, 752, 276, 31}},  {&editor->importGroup, {280, 680, 375, 105}},
+        {&editor->importButton, {290, 700, 110, 25}},      {&editor->clearButton, {405, 700, 85, 25}},
+        {&editor->dawSyncButton, {495, 700, 105, 25}},     {&editor->modeLabel, {610, 700, 35, 25}},
+        {&editor->playButton, {290, 725, 70, 30}},         {&editor->positionSlider, {362, 727, 281, 26}},
+        {&editor->dbRangeSlider, {900, 60, 35, 610}},      {&editor->oscilloscope, {280, 52, 620, 206}},
+        {&editor->spectrum, {280, 262, 620, 206}},         {&editor->waterfall, {280, 472, 620, 206}},
+    };
+
+    ASSERT_EQ (editor->getWidth(), 950);
+    ASSERT_EQ (editor->getHeight(), 800);
+    for (const auto& [component, bounds] : expected)
+        EXPECT_EQ (component->getBounds(), bounds) << component->getName() << " " << component->getBounds().toString();
+}
+
+TEST_F (EditorFixture, LayoutWithTheImportPanelHidden)
+{
+    editor->importPanelToggle.triggerClick();
+    testhelpers::pumpMessages (20);
+    ASSERT_TRUE (editor->importPanelHidden);
+    EXPECT_EQ (editor->importPanelToggle.getButtonText(), juce::String::fromUTF8 ("\xe2\x96\xbc Show Import Panel"));
+
+    const std::pair<juce::Component*, Bounds> expected[] = {
+        {&editor->importPanelToggle, {282, 752, 136, 31}}, {&editor->viewModeBox, {422, 752, 176, 31}},
+        {&editor->logScaleButton, {602, 752, 86, 31}},     {&editor->scopeRangeSlider, {692, 752, 101, 31}},
+        {&editor->scopeRangeLabel, {797, 752, 136, 31}},   {&editor->dbRangeSlider, {900, 60, 35, 680}},
+        {&editor->oscilloscope, {280, 52, 620, 229}},      {&editor->spectrum, {280, 285, 620, 229}},
+        {&editor->waterfall, {280, 518, 620, 230}},        {&editor->playlistPanel, {15, 50, 250, 735}},
+    };
+    for (const auto& [component, bounds] : expected)
+        EXPECT_EQ (component->getBounds(), bounds) << component->getBounds().toString();
+
+    for (juce::Component* c : {(juce::Component*) &editor->importGroup, (juce::Component*) &editor->importButton,
+                               (juce::Component*) &editor->clearButton, (juce::Component*) &editor->dawSyncButton,
+                               (juce::Component*) &editor->playButton, (juce::Component*) &editor->positionSlider,
+                               (juce::Component*) &editor->modeLabel})
+        EXPECT_FALSE (c->isVisible());
+
+    editor->importPanelToggle.triggerClick();
+    testhelpers::pumpMessages (20);
+    EXPECT_EQ (editor->importPanelToggle.getButtonText(), juce::String::fromUTF8 ("\xe2\x96\xb2 Hide Import Panel"));
+    EXPECT_TRUE (editor->importGroup.isVisible());
+}
+
+TEST_F (EditorFixture, ViewModesShowOneViewOverTheWholeArea)
+{
+    struct Case
+    {
+        int id;
+        juce::Component* shown;
+    };
+    for (const auto c : {Case{2, &editor->oscilloscope}, Case{3, &editor->spectrum}, Case{4, &editor->waterfall}})
+    {
+        editor->viewModeBox.setSelectedId (c.id, juce::sendNotificationSync);
+        EXPECT_EQ (c.shown->getBounds(), Bounds (280, 52, 620, 626));
+        for (juce::Component* view : {(juce::Component*) &editor->oscilloscope, (juce::Component*) &editor->spectrum,
+                                      (juce::Component*) &editor->waterfall})
+            EXPECT_EQ (view->isVisible(), view == c.shown) << "id " << c.id;
+    }
+
+    EXPECT_EQ (editor->viewModeBox.getNumItems(), 4);
+    EXPECT_EQ (editor->viewModeBox.getItemText (2), "Only FFT (Spectrum)");
+    editor->viewModeBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_TRUE (editor->oscilloscope.isVisible() && editor->spectrum.isVisible() && editor->waterfall.isVisible());
+    EXPECT_EQ (editor->oscilloscope.getBounds(), Bounds (280, 52, 620, 206));
+}
+
+TEST_F (EditorFixture, MinimumSizeLeavesNoNegativeSizes)
+{
+    editor->setSize (650, 500);
+    EXPECT_EQ (editor->importGroup.getBounds(), Bounds (280, 380, 75, 105));
+    EXPECT_EQ (editor->importButton.getWidth(), 55);
+    EXPECT_EQ (editor->playButton.getWidth(), 55);
+    for (juce::Component* c : editor->getChildren())
+        EXPECT_TRUE (c->getWidth() >= 0 && c->getHeight() >= 0) << c->getBounds().toString();
+    for (juce::Component* c : {(juce::Component*) &editor->clearButton, (juce::Component*) &editor->dawSyncButton,
+                               (juce::Component*) &editor->modeLabel, (juce::Component*) &editor->positionSlider})
+        EXPECT_EQ (c->getWidth(), 0);
+}
+
+//==============================================================================
+TEST_F (EditorFixture, TickDrainsAtMost8192PairsAndAddsOneRowPerTickWithAFrame)
+{
+    pushToQueue (20000);
+    std::vector<int> taken;
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        const int before = processor.getAnalysisQueue().getNumReady();
+        editor->timerCallback();
+        taken.push_back (before - processor.getAnalysisQueue().getNumReady());
+    }
+    EXPECT_EQ (taken, (std::vector<int>{8192, 8192, 3616}));
+
+    // 8192 pairs: sixteen frames, but a single new waterfall row.
+    Editor fresh (processor);
+    auto rowColour = [&] (int row) { return fresh.waterfall.historyImage.getPixelAt (600, row).getARGB(); };
+    pushToQueue (8192);
+    fresh.timerCallback();
+    EXPECT_EQ (fresh.spectrum.samplesSinceLastFFT, 0);
+    EXPECT_NE (rowColour (0), 0xff000000u) << "a row was added";
+    EXPECT_EQ (rowColour (1), 0xff000000u) << "only one row";
+}
+
+TEST_F (EditorFixture, NothingIsRepaintedWithoutAudioOrOnceSilenceHasSettled)
+{
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    juce::Component* views[] = {&editor->oscilloscope, &editor->spectrum, &editor->waterfall};
+    testhelpers::RepaintRecorder* recorders[3];
+    for (int v = 0; v < 3; ++v)
+        recorders[v] = &testhelpers::RepaintRecorder::attach (*views[v]);
+    const auto repainted = [&]
+    {
+        std::vector<bool> asked;
+        for (auto* r : recorders)
+            asked.push_back (!r->takeDirtyArea().isEmpty());
+        return asked;
+    };
+
+    // Sound, then the host stops: no audio arrives, nothing is repainted.
+    pushToQueue (768);
+    editor->timerCallback();
+    EXPECT_EQ (repainted(), (std::vector<bool>{true, true, true}));
+    for (int tick = 0; tick < 5; ++tick)
+        editor->timerCallback();
+    EXPECT_EQ (repainted(), (std::vector<bool>{false, false, false})) << "host stopped";
+
+    // Live silence: the views repaint while the picture changes, then stop.
+    const std::vector<float> silence (768, 0.0f);
+    for (int tick = 0; tick < 400; ++tick)
+    {
+        processor.getAnalysisQueue().push (silence.data(), silence.data(), 768);
+        editor->timerCallback();
+    }
+    repainted();
+    processor.getAnalysisQueue().push (silence.data(), silence.data(), 768);
+    editor->timerCallback();
+    EXPECT_EQ (repainted(), (std::vector<bool>{false, false, false})) << "silence has settled";
+
+    // Sound again wakes every view.
+    pushToQueue (768);
+    editor->timerCallback();
+    EXPECT_EQ (repainted(), (std::vector<bool>{true, true, true}));
+}
+
+TEST_F (EditorFixture, UnpreparedProcessorLeavesTheViewRatesAlone)
+{
+    EXPECT_EQ (editor->spectrum.sampleRate, 44100.0);
+    editor->timerCallback();
+    EXPECT_EQ (editor->spectrum.sampleRate, 44100.0);
+    EXPECT_EQ (editor->waterfall.sampleRate, 44100.0);
+
+    processor.setRateAndBufferSizeDetails (96000.0, 512);
+    editor->timerCallback();
+    EXPECT_EQ (editor->spectrum.sampleRate, 96000.0);
+    EXPECT_EQ (editor->waterfall.sampleRate, 96000.0);
+}
+
+//==============================================================================
+TEST_F (EditorFixture, RangeControlsReachBothViews)
+{
+    testhelpers::pumpMessages (30); // the level slider's start values arrive asynchronously
+    EXPECT_EQ (editor->spectrum.minDb, -100.0f);
+    EXPECT_EQ (editor->waterfall.maxDb, 0.0f);
+
+    editor->scopeRangeSlider.setMinAndMaxValues (1500.0, 20000.0, juce::sendNotificationSync);
+    EXPECT_EQ (editor->scopeRangeLabel.getText(), "Scope: 1.5k - 20.0k Hz");
+    EXPECT_EQ (editor->spectrum.minFreq, 1500.0f);
+    EXPECT_EQ (editor->waterfall.minFreq, 1500.0f);
+    editor->scopeRangeSlider.setMinAndMaxValues (950.0, 22050.0, juce::sendNotificationSync);
+    EXPECT_EQ (editor->scopeRangeLabel.getText(), "Scope: 950 - 22.0k Hz");
+
+    // An old waterfall row keeps its colour when the level range changes.
+    std::array<float, 1025> loud, quiet;
+    loud.fill (-10.0f);
+    quiet.fill (-180.0f);
+    editor->waterfall.addRow (loud, quiet);
+    const auto before = editor->waterfall.historyImage.getPixelAt (100, 0);
+    editor->dbRangeSlider.setMinAndMaxValues (-60.0, -20.0, juce::sendNotificationSync);
+    EXPECT_EQ (editor->spectrum.minDb, -60.0f);
+    EXPECT_EQ (editor->waterfall.maxDb, -20.0f);
+    EXPECT_EQ (editor->waterfall.historyImage.getPixelAt (100, 0), before);
+    editor->waterfall.addRow (loud, quiet);
+    EXPECT_NE (editor->waterfall.historyImage.getPixelAt (100, 0), before);
+
+    editor->logScaleButton.triggerClick();
+    testhelpers::pumpMessages (20);
+    EXPECT_TRUE (editor->spectrum.logScale);
+    EXPECT_TRUE (editor->waterfall.logScale);
+}
+
+TEST_F (EditorFixture, PositionSliderSeeksOnlyWhileDragged)
+{
+    testhelpers::TempFolder temp;
+    processor.prepareToPlay (44100.0, 512);
+    processor.getPlayback().loadFile (writeTone (temp.getFile ("a.wav"), 4.0));
+    editor->updateTransportUI();
+
+    // A value change without the mouse on the slider does not seek.
+    editor->positionSlider.setValue (0.5, juce::sendNotificationSync);
+    EXPECT_EQ (processor.getFilePlayer().getPositionSeconds(), 0.0);
+
+    editor->seekFromPositionSlider (false);
+    EXPECT_EQ (processor.getFilePlayer().getPositionSeconds(), 0.0);
+
+    // Dragging does, but not while DAW sync drives the transport.
+    editor->seekFromPositionSlider (true);
+    EXPECT_NEAR (processor.getFilePlayer().getPositionSeconds(), 2.0, 0.01);
+
+    // The audio thread carries the seek out; then the host owns the position.
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+    editor->positionSlider.setValue (0.25, juce::dontSendNotification);
+    processor.getFilePlayer().setDawSync (true);
+    editor->seekFromPositionSlider (true);
+    EXPECT_NEAR (processor.getFilePlayer().getPositionSeconds(), 2.0, 0.01);
+}
+
+//==============================================================================
+struct TransportCase
+{
+    const char* name;
+    bool loaded, synced;
+    bool playEnabled, clearEnabled;
+    const char* text;
+    juce::uint32 dark, light;
+};
+
+TEST_F (EditorFixture, TransportStatesInBothThemes)
+{
+    testhelpers::TempFolder temp;
+    const auto file = writeTone (temp.getFile ("a.wav"), 1.0);
+
+    const TransportCase cases[] = {
+        {"live input", false, false, false, false, "Mode: Live Input (Hardware / DAW)", 0x80ffffff, 0x80000000},
+        {"file", true, false, true, true, "File: a.wav", 0xffc13cff, 0xff8c20d6},
+        {"synced file", true, true, false, true, "File: a.wav [DAW Synced]", 0xff00ff66, 0xff8c20d6},
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const bool light : {false, true})
+        {
+            Theme::isLightTheme = light;
+            if (c.loaded)
+                processor.getPlayback().loadFile (file);
+            else
+                editor->clearButton.triggerClick();
+            processor.getFilePlayer().setDawSync (c.synced);
+            editor->updateTransportUI();
+
+            EXPECT_EQ (editor->playButton.isEnabled(), c.playEnabled) << c.name;
+            EXPECT_EQ (editor->positionSlider.isEnabled(), c.playEnabled) << c.name;
+            EXPECT_EQ (editor->clearButton.isEnabled(), c.clearEnabled) << c.name;
+            EXPECT_EQ (editor->dawSyncButton.isEnabled(), c.clearEnabled) << c.name;
+            EXPECT_TRUE (editor->importButton.isEnabled());
+            EXPECT_EQ (editor->modeLabel.getText(), c.text) << c.name;
+            EXPECT_EQ (editor->modeLabel.findColour (juce::Label::textColourId).getARGB(), light ? c.light : c.dark)
+                << c.name << (light ? " light" : " dark");
+        }
+        testhelpers::pumpMessages (10);
+    }
+}
+
+TEST_F (EditorFixture, ClearWhileSyncedAndPlayingReturnsToLiveInput)
+{
+    testhelpers::TempFolder temp;
+    processor.prepareToPlay (44100.0, 512);
+    processor.getPlayback().loadFile (writeTone (temp.getFile ("a.wav"), 2.0));
+    editor->updateTransportUI();
+
+    editor->dawSyncButton.triggerClick();
+    testhelpers::pumpMessages (20);
+    ASSERT_TRUE (processor.getFilePlayer().isDawSynced());
+    EXPECT_EQ (editor->dawSyncButton.getButtonText(), "DAW Sync: ON");
+    processor.getFilePlayer().play();
+
+    editor->clearButton.triggerClick();
+    testhelpers::pumpMessages (20);
+    EXPECT_FALSE (processor.getFilePlayer().isPlaying());
+    EXPECT_FALSE (processor.getFilePlayer().isDawSynced());
+    EXPECT_FALSE (processor.getFilePlayer().isLoaded());
+    EXPECT_FALSE (editor->dawSyncButton.getToggleState());
+    EXPECT_EQ (editor->dawSyncButton.getButtonText(), "DAW Sync: OFF");
+    EXPECT_EQ (editor->positionSlider.getValue(), 0.0);
+    EXPECT_EQ (editor->modeLabel.getText(), "Mode: Live Input (Hardware / DAW)");
+}
+
+TEST_F (EditorFixture, AnUnreadableSelectionSaysWhyAndLeavesNothingLoaded)
+{
+    testhelpers::TempFolder temp;
+    processor.prepareToPlay (44100.0, 512);
+    const auto good = writeTone (temp.getFile ("good.wav"), 0.5);
+    const auto bad = temp.getFile ("bad.wav");
+    bad.replaceWithText ("RIFF, then nothing a reader could use");
+    processor.getImporter().import ({good.getFullPathName(), bad.getFullPathName()});
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return editor->modeLabel.getText() == "File: good.wav"; }));
+
+    processor.getPlayback().select (1, true);
+    testhelpers::pumpMessages (20);
+    EXPECT_EQ (editor->modeLabel.getText(), "Cannot read bad.wav: not a readable WAV, AIFF, FLAC or MP3 file");
+    EXPECT_EQ (editor->modeLabel.findColour (juce::Label::textColourId), Theme::colour (Theme::Role::warning));
+    EXPECT_FALSE (editor->playButton.isEnabled());
+    EXPECT_FALSE (processor.getFilePlayer().isPlaying());
+
+    processor.getPlayback().select (0, false);
+    testhelpers::pumpMessages (20);
+    EXPECT_EQ (editor->modeLabel.getText(), "File: good.wav");
+}
+
+TEST_F (EditorFixture, PlayButtonAndTickShowThePlayingState)
+{
+    testhelpers::TempFolder temp;
+    processor.prepareToPlay (44100.0, 512);
+    processor.getPlayback().loadFile (writeTone (temp.getFile ("a.wav"), 2.0));
+    editor->updateTransportUI();
+
+    editor->playButton.triggerClick();
+    testhelpers::pumpMessages (20);
+    EXPECT_TRUE (processor.getFilePlayer().isPlaying());
+    processor.getFilePlayer().seek (1.0);
+    editor->timerCallback();
+    EXPECT_EQ (editor->playButton.getButtonText(), "Pause");
+    EXPECT_NEAR (editor->positionSlider.getValue(), 0.5, 0.01);
+}
+
+TEST_F (EditorFixture, DropFilter)
+{
+    testhelpers::TempFolder temp;
+    const auto folder = temp.getFile ("folder");
+    folder.createDirectory();
+    const auto path = [&] (const char* name) { return temp.getFile (name).getFullPathName(); };
+
+    EXPECT_TRUE (editor->isInterestedInFileDrag ({path ("x.WAV")}));
+    EXPECT_TRUE (editor->isInterestedInFileDrag ({folder.getFullPathName()}));
+    EXPECT_FALSE (editor->isInterestedInFileDrag ({path ("notes.txt")}));
+    EXPECT_FALSE (editor->isInterestedInFileDrag ({}));
+    EXPECT_TRUE (editor->isInterestedInFileDrag ({path ("notes.txt"), path ("y.flac")}));
+
+    // Every dropped path reaches the playlist, which keeps the audio files.
+    writeTone (temp.getFile ("y.flac"), 0.2);
+    temp.getFile ("notes.txt").replaceWithText ("hi");
+    editor->filesDropped ({path ("notes.txt"), path ("y.flac")}, 0, 0);
+    ASSERT_TRUE (processor.getImporter().waitUntilIdle (5000));
+    ASSERT_EQ (processor.getPlaylist().size(), 1);
+    EXPECT_EQ (processor.getPlaylist().getItem (0)->file.getFileName(), "y.flac");
+}
+
+//==============================================================================
+TEST (EditorLifetime, PostedCallbacksNeverReachADestroyedEditor)
+{
+    Processor processor;
+    testhelpers::TempFolder temp;
+    writeTone (temp.getFile ("a.wav"), 0.2);
+
+    auto editor = std::make_unique<Editor> (processor);
+    processor.getPlaylist().add ({temp.getFile ("a.wav")}); // announced after the editor is gone
+    editor.reset();
+    testhelpers::pumpMessages (50); // would touch freed memory (ASan) if it reached it
+
+    // A new editor receives what is announced after it exists.
+    Editor second (processor);
+    writeTone (temp.getFile ("b.wav"), 0.2);
+    processor.getImporter().import ({temp.getFile ("b.wav").getFullPathName()});
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return second.playlistPanel.listBox.getSelectedRow() == 0; }));
+}
+
+TEST_F (EditorFixture, ThemeButtonFlipsTheThemeAndANewEditorStartsWithTheSun)
+{
+    const auto sun = juce::String::fromUTF8 ("\xe2\x98\x80"), lightSun = juce::String::fromUTF8 ("\xe2\x98\xbc");
+    EXPECT_EQ (editor->themeButton.getButtonText(), sun);
+
+    editor->themeButton.triggerClick();
+    testhelpers::pumpMessages (20);
+    EXPECT_TRUE (Theme::isLightTheme);
+    EXPECT_EQ (editor->themeButton.getButtonText(), lightSun);
+    EXPECT_EQ (editor->titleLabel.findColour (juce::Label::textColourId).getARGB(), 0xff8c20d6u);
+
+    // A second editor shares the flag but starts with the sun glyph.
+    Editor second (processor);
+    EXPECT_EQ (second.themeButton.getButtonText(), sun);
+    EXPECT_EQ (second.titleLabel.findColour (juce::Label::textColourId).getARGB(), 0xff8c20d6u);
+
+    editor->themeButton.triggerClick();
+    testhelpers::pumpMessages (20);
+    EXPECT_FALSE (Theme::isLightTheme);
+    EXPECT_EQ (editor->themeButton.getButtonText(), sun);
+}
+
+//==============================================================================
+TEST (AppIcon, CornersStayTransparentAndTheDiscIsDrawn)
+{
+    const auto icon = Editor::createAppIconImage();
+    ASSERT_EQ (icon.getWidth(), 128);
+    for (const auto [x, y] : {std::pair{0, 0}, std::pair{127, 0}, std::pair{0, 127}, std::pair{127, 127}})
+        EXPECT_EQ (icon.getPixelAt (x, y).getAlpha(), 0);
+    EXPECT_EQ (icon.getPixelAt (20, 64).getARGB(), 0xff121214u);
+}
