@@ -95,7 +95,7 @@ void BM_EditorFrame (benchmark::State& state, int width, int height, Signal sign
     const auto frame = [&]
     {
         source.next (l, r);
-        processor.analysisQueue.push (l.data(), r.data(), tickPairs);
+        processor.getAnalysisQueue().push (l.data(), r.data(), tickPairs);
         editor.timerCallback();
 
         // Paint what was asked for, as the host's window would.

@@ -84,7 +84,7 @@ void BM_FileModeBlock64 (benchmark::State& state)
     if (source > 0)
     {
         const char* names[] = {"", "music.wav", "music.flac", "music.mp3"};
-        if (!p.loadFile (benchFolder().getChildFile (names[source])))
+        if (!p.getPlayback().loadFile (benchFolder().getChildFile (names[source])))
         {
             state.SkipWithError ("the file did not load");
             return;
