@@ -7,6 +7,7 @@ add_executable(PelkaDravishBenchmarks
     benchmarks/ViewBenchmarks.cpp
     benchmarks/EditorFrameBenchmarks.cpp
     benchmarks/FilePlaybackBenchmarks.cpp
+    benchmarks/PlaylistBenchmarks.cpp
     tests/helpers/TestAudioFiles.cpp
     tests/helpers/ReferenceTraces.cpp)
 target_include_directories(PelkaDravishBenchmarks PRIVATE
