@@ -35,16 +35,75 @@ void OscilloscopeComponent::clear()
     repaint();
 }
 
-int OscilloscopeComponent::findTriggerStart() const
+float OscilloscopeComponent::leftAt (int offsetFromOldest) const
 {
-    for (int i = 0; i < displaySize; ++i)
+    const float v = scopeBufferL[(size_t) ((scopeWritePos + offsetFromOldest) % ringSize)];
+    return std::isfinite (v) ? v : 0.0f;
+}
+
+double OscilloscopeComponent::crossingBetween (int below, int above) const
+{
+    // Least-squares line through the rising stretch: noise on single samples moves
+    // the crossing far less than it moves the first sign change.
+    const int n = above - below + 1;
+    double sumT = 0.0, sumX = 0.0;
+    for (int t = below; t <= above; ++t)
     {
-        const int p = (scopeWritePos + i) % ringSize;
-        if (scopeBufferL[(size_t) p] < 0.0f && scopeBufferL[(size_t) ((p + 1) % ringSize)] >= 0.0f)
-            return p;
+        sumT += t;
+        sumX += leftAt (t);
+    }
+    const double meanT = sumT / n, meanX = sumX / n;
+    double covariance = 0.0, variance = 0.0;
+    for (int t = below; t <= above; ++t)
+    {
+        covariance += (t - meanT) * (leftAt (t) - meanX);
+        variance += (t - meanT) * (t - meanT);
     }
 
-    return 0;
+    if (variance > 0.0 && covariance > 0.0)
+        return juce::jlimit ((double) below, (double) above, meanT - meanX * variance / covariance);
+
+    // Not rising as a whole (two samples that cross): the last sign change.
+    for (int t = above; t > below; --t)
+        if (leftAt (t - 1) < 0.0f && leftAt (t) >= 0.0f)
+        {
+            const double x0 = leftAt (t - 1), x1 = leftAt (t);
+            return (t - 1) + (-x0) / (x1 - x0);
+        }
+    return below;
+}
+
+OscilloscopeComponent::Trigger OscilloscopeComponent::findTrigger() const
+{
+    const Trigger freeRunning{(double) (ringSize - displaySize), false};
+
+    float peak = 0.0f;
+    for (int i = 0; i < ringSize; ++i)
+        peak = std::max (peak, std::abs (leftAt (i)));
+    if (!(peak > 0.0f))
+        return freeRunning;
+
+    const float upper = hysteresis * peak, lower = -upper;
+    int lastBelow = -1;
+
+    for (int i = 0; i < ringSize; ++i)
+    {
+        const float x = leftAt (i);
+        if (x < lower)
+        {
+            lastBelow = i;
+        }
+        else if (x >= upper && lastBelow >= 0)
+        {
+            const double crossing = crossingBetween (lastBelow, i);
+            // Later crossings leave even less than a whole display after them.
+            if (crossing > (double) (ringSize - displaySize))
+                return freeRunning;
+            return {crossing, true};
+        }
+    }
+
+    return freeRunning;
 }
 
 void OscilloscopeComponent::paintGrid (juce::Graphics& g, float w, float h) const
@@ -61,8 +120,8 @@ void OscilloscopeComponent::paintGrid (juce::Graphics& g, float w, float h) cons
     g.drawHorizontalLine ((int) (0.5f * h), 0.0f, w);
 }
 
-void OscilloscopeComponent::makePoints (const std::array<float, ringSize>& ring, int start, float w, float h,
-                                        std::vector<juce::Point<float>>& points) const
+void OscilloscopeComponent::makePoints (const std::array<float, ringSize>& ring, int start, float fraction, float w,
+                                        float h, std::vector<juce::Point<float>>& points) const
 {
     const float xStep = w / (float) (displaySize - 1);
     const float halfHeight = 0.5f * h;
@@ -71,9 +130,10 @@ void OscilloscopeComponent::makePoints (const std::array<float, ringSize>& ring,
     {
         const float sample = ring[(size_t) ((start + j) % ringSize)];
         const float y = juce::jlimit (0.0f, h, (1.0f - 0.9f * sample) * halfHeight);
+        // Shifted by the crossing's fraction of a sample, so the trigger sits at x = 0 exactly.
+        const float x = fraction == 0.0f && j == displaySize - 1 ? w : ((float) j - fraction) * xStep;
         // NaN samples would poison the trace: draw them on the centre line.
-        points[(size_t) j] = {j == displaySize - 1 ? w : (float) j * xStep, // the last point sits on the edge
-                              std::isfinite (y) ? y : halfHeight};
+        points[(size_t) j] = {x, std::isfinite (y) ? y : halfHeight};
     }
 }
 
@@ -86,9 +146,12 @@ void OscilloscopeComponent::paint (juce::Graphics& g)
                        [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
         return;
 
-    const int start = findTriggerStart();
-    makePoints (scopeBufferL, start, w, h, pointsL);
-    makePoints (scopeBufferR, start, w, h, pointsR);
+    const auto trigger = findTrigger();
+    const int first = (int) std::floor (trigger.offset);
+    const int start = (scopeWritePos + first) % ringSize;
+    const auto fraction = (float) (trigger.offset - first);
+    makePoints (scopeBufferL, start, fraction, w, h, pointsL);
+    makePoints (scopeBufferR, start, fraction, w, h, pointsR);
     canvas.drawTrace (pointsL, Theme::leftChannel(), 0xe6);
     canvas.drawTrace (pointsR, Theme::rightChannel(), 0xe6);
     canvas.finish (g);

@@ -1,5 +1,5 @@
-// Time-domain view: the latest 2048 samples of both channels, triggered on a
-// rising zero crossing of the left channel so periodic signals stand still.
+// Time-domain view: 2048 samples of both channels, starting on a rising zero crossing
+// of the left channel so periodic signals stand still, else the newest 2048.
 #pragma once
 
 #include "views/ViewCanvas.h"
@@ -28,9 +28,22 @@ public:
     /** Silences both rings and starts writing at index 0 again. */
     void clear();
 
-    /** Ring index the display starts at: the first rising crossing of the left
-        channel within the older half of the ring, else 0. */
-    int findTriggerStart() const;
+    /** Where the display starts, in samples after the oldest one in the ring. */
+    struct Trigger
+    {
+        double offset = 0.0;    // on the zero crossing, between samples
+        bool triggered = false; // false: free-running on the newest displaySize samples
+    };
+
+    /** The first rising zero crossing of the left channel that leaves a whole display
+        after it. A crossing counts only once the signal has gone below -hysteresis
+        times the ring's peak and then up to +hysteresis times it, so noise on a falling
+        slope cannot trigger; it is placed by a straight-line fit through the samples
+        between the two thresholds. */
+    Trigger findTrigger() const;
+
+    /** The thresholds, relative to the ring's peak level. */
+    static constexpr float hysteresis = 0.3f;
 
     /** Draws the traces with this instead of the rasteriser (see ViewCanvas). */
     void setTraceDrawer (ViewCanvas::TraceDrawer drawer) { canvas.setTraceDrawer (std::move (drawer)); }
@@ -41,8 +54,10 @@ public:
 
 private:
     void paintGrid (juce::Graphics& g, float w, float h) const;
-    void makePoints (const std::array<float, ringSize>& ring, int start, float w, float h,
+    void makePoints (const std::array<float, ringSize>& ring, int start, float fraction, float w, float h,
                      std::vector<juce::Point<float>>& points) const;
+    float leftAt (int offsetFromOldest) const;
+    double crossingBetween (int below, int above) const;
 
     ViewCanvas canvas;
     std::vector<juce::Point<float>> pointsL, pointsR;

@@ -87,8 +87,11 @@ bool SpectrumComponent::analyseFrame()
 
     for (size_t b = 0; b < (size_t) numBins; ++b)
     {
-        const float l = 20.0f * std::log10 (std::max (magnitudeFloor, fftDataL[b] * magnitudeScale));
-        const float r = 20.0f * std::log10 (std::max (magnitudeFloor, fftDataR[b] * magnitudeScale));
+        // DC and Nyquist have no mirror image in the other half of the transform: they
+        // take half the one-sided factor of 2.
+        const float scale = (b == 0 || b == (size_t) numBins - 1) ? 0.5f * magnitudeScale : magnitudeScale;
+        const float l = 20.0f * std::log10 (std::max (magnitudeFloor, fftDataL[b] * scale));
+        const float r = 20.0f * std::log10 (std::max (magnitudeFloor, fftDataR[b] * scale));
         // Compared as bits, so a NaN bin that stays NaN counts as unchanged.
         changed = changed || std::memcmp (&l, &spectrumDbL[b], sizeof (float)) != 0 ||
                   std::memcmp (&r, &spectrumDbR[b], sizeof (float)) != 0;

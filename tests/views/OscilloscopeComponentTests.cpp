@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 namespace
 {
 constexpr int width = 620, height = 200;
@@ -31,10 +34,35 @@ double meanOf (const std::vector<int>& v)
     return v.empty() ? -1.0 : s / (double) v.size();
 }
 
+/** Fills the whole ring with constants, through the view's own input. */
 void fill (OscilloscopeComponent& scope, float left, float right)
 {
-    scope.scopeBufferL.fill (left);
-    scope.scopeBufferR.fill (right);
+    const std::vector<float> l (OscilloscopeComponent::ringSize, left), r (OscilloscopeComponent::ringSize, right);
+    scope.pushSamples (l.data(), r.data(), (int) l.size());
+}
+
+constexpr double rate = 48000.0;
+
+/** Pushes n samples of the left signal (and silence on the right) in ticks of 480. */
+void push (OscilloscopeComponent& scope, const std::function<double (juce::int64)>& left, juce::int64 from,
+           juce::int64 n)
+{
+    std::vector<float> l (480), r (480, 0.0f);
+    for (juce::int64 done = 0; done < n; done += 480)
+    {
+        const int len = (int) std::min<juce::int64> (480, n - done);
+        for (int i = 0; i < len; ++i)
+            l[(size_t) i] = (float) left (from + done + i);
+        scope.pushSamples (l.data(), r.data(), len);
+    }
+}
+
+/** Distance in samples from t to the nearest rising zero crossing of sin (2 pi f t / rate + phase). */
+double toNearestRisingCrossing (double t, double frequency, double phase)
+{
+    const double period = rate / frequency;
+    const double cycles = (t * frequency / rate + phase / (2.0 * M_PI));
+    return (cycles - std::round (cycles)) * period;
 }
 } // namespace
 
@@ -58,50 +86,112 @@ TEST (OscilloscopeComponent, PushWritesPairsAndWraps)
     EXPECT_EQ (scope.scopeBufferL[904], 0.0f);
 }
 
-struct TriggerCase
+TEST (OscilloscopeComponent, TriggersOnTheTrueRisingCrossingOrRunsFreeOnTheNewestSamples)
 {
-    const char* name;
-    int writePos;
-    std::vector<std::pair<int, float>> samples; // ring index, value; the rest is `rest`
-    float rest;
-    int expectedStart;
-};
-
-TEST (OscilloscopeComponent, TriggerFindsTheFirstRisingCrossingInTheOlderHalf)
-{
-    const TriggerCase cases[] = {
-        {"silence starts at 0", 1234, {}, 0.0f, 0},
-        {"crossing between -0.1 and 0.2", 1000, {{1500, -0.1f}, {1501, 0.2f}}, 0.3f, 1500},
-        {"negative then exactly zero counts", 10, {{20, -0.5f}, {21, 0.0f}}, 0.5f, 20},
-        {"zero then positive does not", 10, {{20, 0.0f}, {21, 0.5f}}, 0.5f, 0},
-        {"DC offset has no crossing", 3000, {}, 0.5f, 0},
-        {"crossing wraps past the ring end", 4000, {{4095, -0.2f}, {0, 0.1f}}, 0.4f, 4095},
-        {"crossing in the newer half is not used", 0, {{2100, -0.2f}, {2101, 0.1f}}, 0.4f, 0},
-        {"earliest of two crossings wins", 100, {{300, -1.0f}, {301, 1.0f}, {200, -1.0f}, {201, 1.0f}}, 0.4f, 200},
+    struct Case
+    {
+        const char* name;
+        double frequency, amplitude, dc, phase;
+        bool triggers;
+    };
+    const Case cases[] = {
+        {"440 Hz", 440.0, 0.8, 0.0, 0.3, true},
+        {"440 Hz at -60 dBFS", 440.0, 0.001, 0.0, 2.0, true},
+        {"97 Hz starting on a falling slope", 97.0, 0.5, 0.0, M_PI, true},
+        {"5 kHz", 5000.0, 0.9, 0.0, 1.0, true},
+        {"a sine riding on DC 0.9", 440.0, 0.1, 0.9, 0.0, false},
+        {"10 Hz: longer than the display", 10.0, 0.5, 0.0, 0.5, false},
+        {"silence", 440.0, 0.0, 0.0, 0.0, false},
     };
 
     for (const auto& c : cases)
     {
-        OscilloscopeComponent scope;
-        fill (scope, c.rest, 0.0f);
-        for (const auto& [index, value] : c.samples)
-            scope.scopeBufferL[(size_t) index] = value;
-        scope.scopeWritePos = c.writePos;
-        EXPECT_EQ (scope.findTriggerStart(), c.expectedStart) << c.name;
+        for (const juce::int64 pushed : {4096, 5000, 12345})
+        {
+            OscilloscopeComponent scope;
+            push (
+                scope,
+                [&] (juce::int64 t)
+                { return c.dc + c.amplitude * std::sin (2.0 * M_PI * c.frequency * t / rate + c.phase); },
+                0, pushed);
+            const auto trigger = scope.findTrigger();
+            const juce::int64 oldest = pushed - OscilloscopeComponent::ringSize;
+
+            // The display always fits in what the ring holds: no splice of new and old audio.
+            EXPECT_LE (trigger.offset, OscilloscopeComponent::ringSize - OscilloscopeComponent::displaySize) << c.name;
+
+            if (c.triggers)
+            {
+                ASSERT_TRUE (trigger.triggered) << c.name << " after " << pushed;
+                EXPECT_NEAR (toNearestRisingCrossing ((double) oldest + trigger.offset, c.frequency, c.phase), 0.0,
+                             0.05)
+                    << c.name << " after " << pushed;
+            }
+            else if (c.frequency == 10.0)
+            {
+                // May find a crossing early in the ring; if it does, it is a true rising one.
+                if (trigger.triggered)
+                    EXPECT_NEAR (toNearestRisingCrossing ((double) oldest + trigger.offset, c.frequency, c.phase), 0.0,
+                                 0.5);
+            }
+            else
+            {
+                EXPECT_FALSE (trigger.triggered) << c.name;
+                EXPECT_EQ (trigger.offset, OscilloscopeComponent::ringSize - OscilloscopeComponent::displaySize)
+                    << c.name;
+            }
+        }
     }
+}
+
+TEST (OscilloscopeComponent, ANoisySineStandsStillAndNeverTriggersOnAFallingSlope)
+{
+    // 440 Hz with white noise about 21 dB below it, as a real recording would have.
+    juce::Random rng (11);
+    const double amplitude = 0.7, noise = amplitude * 0.7071 / std::pow (10.0, 21.0 / 20.0) * std::sqrt (3.0);
+    std::vector<double> noiseSamples (480 * 1000);
+    for (auto& n : noiseSamples)
+        n = noise * (2.0 * rng.nextDouble() - 1.0);
+
+    OscilloscopeComponent scope;
+    const auto signal = [&] (juce::int64 t)
+    { return amplitude * std::sin (2.0 * M_PI * 440.0 * t / rate) + noiseSamples[(size_t) t]; };
+
+    int frames = 0, triggered = 0;
+    double worst = 0.0;
+    for (juce::int64 t = 0; t < 480 * 1000; t += 480)
+    {
+        push (scope, signal, t, 480);
+        if (t + 480 < OscilloscopeComponent::ringSize)
+            continue;
+        ++frames;
+        const auto trigger = scope.findTrigger();
+        if (!trigger.triggered)
+            continue;
+        ++triggered;
+        const double oldest = (double) (t + 480 - OscilloscopeComponent::ringSize);
+        worst = std::max (worst, std::abs (toNearestRisingCrossing (oldest + trigger.offset, 440.0, 0.0)));
+    }
+    EXPECT_EQ (triggered, frames);
+    EXPECT_LE (worst, 1.0) << "jitter against the noise-free crossing, in samples";
 }
 
 TEST (OscilloscopeComponent, PictureStartsAtTheTrigger)
 {
-    // The right channel steps from +0.5 to -0.5 exactly 1024 samples after the
-    // trigger, so the step shows in the middle only if the display starts there.
-    OscilloscopeComponent scope;
-    fill (scope, 0.3f, 0.0f);
-    scope.scopeWritePos = 1000;
-    scope.scopeBufferL[1500] = -0.1f;
-    scope.scopeBufferL[1501] = 0.2f;
+    // The left channel crosses zero a third of the way from sample 500 to 501; the right
+    // steps from +0.5 to -0.5 1024 samples later, so the step shows in the middle only
+    // if the display starts at the crossing.
+    std::vector<float> l (4096, 0.3f), r (4096, 0.0f);
+    l[500] = -0.1f;
+    l[501] = 0.2f;
     for (int j = 0; j < 2048; ++j)
-        scope.scopeBufferR[(size_t) ((1500 + j) % 4096)] = j < 1024 ? 0.5f : -0.5f;
+        r[(size_t) (500 + j)] = j < 1024 ? 0.5f : -0.5f;
+    OscilloscopeComponent scope;
+    scope.pushSamples (l.data(), r.data(), 4096);
+
+    const auto trigger = scope.findTrigger();
+    ASSERT_TRUE (trigger.triggered);
+    EXPECT_NEAR (trigger.offset, 500.0 + 1.0 / 3.0, 1e-6);
 
     const auto image = testhelpers::renderComponent (scope, width, height);
     EXPECT_NEAR (meanOf (orangeRows (image, width / 4)), 0.275 * height, 1.0);

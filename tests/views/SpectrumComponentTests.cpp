@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 
 namespace
 {
@@ -35,7 +36,9 @@ std::vector<double> referenceDb (const float* frame, const std::array<float, 204
             const double phase = -2.0 * juce::MathConstants<double>::pi * (double) k * (double) i / (double) n;
             sum += (double) frame[i] * (double) window[(size_t) i] * std::polar (1.0, phase);
         }
-        const double magnitude = std::abs (sum) * 2.0 / (2048.0 * 0.35875);
+        // One-sided amplitude: every bin but DC and Nyquist also stands for its mirror image.
+        const double oneSided = (k == 0 || k == n / 2) ? 1.0 : 2.0;
+        const double magnitude = std::abs (sum) * oneSided / (2048.0 * 0.35875);
         out[(size_t) k] = 20.0 * std::log10 (std::max (1e-9, magnitude));
     }
     return out;
@@ -79,6 +82,47 @@ TEST (SpectrumComponent, FullScaleSineAtABinCentreReadsZeroDb)
         EXPECT_NEAR (s.spectrumDbL[(size_t) bin], 0.0f, 0.05f) << "bin " << bin;
         EXPECT_NEAR (s.spectrumDbR[(size_t) bin], 0.0f, 0.05f);
         EXPECT_LT (s.spectrumDbL[(size_t) bin + 10], -90.0f); // the window's side lobes are far down
+    }
+}
+
+TEST (SpectrumComponent, SignalsMatchADirectDftIncludingDcAndNyquist)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<double (int)> signal;
+        int bin;           // a bin whose level is known exactly, or -1
+        double expectedDb; // at that bin
+    };
+    juce::Random rng (4);
+    const auto tone = [] (double cycles, double amplitude)
+    { return [=] (int i) { return amplitude * std::sin (2.0 * M_PI * cycles * i / 2048.0); }; };
+    const Case cases[] = {
+        {"DC 0.5", [] (int) { return 0.5; }, 0, 20.0 * std::log10 (0.5)},
+        {"full-scale cosine at Nyquist", [] (int i) { return (i % 2) ? -1.0 : 1.0; }, 1024, 0.0},
+        {"sine at bin 300", tone (300.0, 0.25), 300, 20.0 * std::log10 (0.25)},
+        {"sine between bins", tone (300.5, 0.25), -1, 0.0},
+        {"two tones at 0 and -100 dBFS", [=] (int i) { return tone (100.0, 0.5) (i) + tone (700.0, 0.5e-5) (i); }, 700,
+         20.0 * std::log10 (0.5e-5)},
+        {"noise", [&] (int) { return rng.nextDouble() - 0.5; }, -1, 0.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> x (4096);
+        for (int i = 0; i < 4096; ++i)
+            x[(size_t) i] = (float) c.signal (i);
+
+        SpectrumComponent s;
+        ASSERT_TRUE (s.pushSamples (x.data(), x.data(), 4096)) << c.name;
+        SCOPED_TRACE (c.name);
+        const auto reference = referenceDb (x.data() + 2048, s.window);
+        // Single-precision FFT noise sits some 140 dB below the loudest bin.
+        for (size_t b = 0; b < reference.size(); ++b)
+            if (reference[b] > -120.0)
+                ASSERT_NEAR (s.spectrumDbL[b], reference[b], reference[b] > -60.0 ? 0.01 : 0.1) << "bin " << b;
+        if (c.bin >= 0)
+            EXPECT_NEAR (s.spectrumDbL[(size_t) c.bin], c.expectedDb, 0.02);
     }
 }
 
