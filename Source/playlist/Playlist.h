@@ -19,9 +19,9 @@ struct AudioFileMeasurement
     double durationSeconds = 0.0;
     double sampleRate = 0.0;
     int numChannels = 0;
-    bool isStereo = false;
-    double rmsDb = -96.0;
-    double crestFactor = 1.0;
+    double rmsDb = -96.0;             // -infinity for digital silence
+    double crestFactor = 1.0;         // peak over RMS, at least 1; 0 for digital silence, which has none
+    bool silent = false;              // readable, and every sample measured is zero
     juce::int64 nonFiniteSamples = 0; // NaN or infinite samples, left out of the figures
 };
 

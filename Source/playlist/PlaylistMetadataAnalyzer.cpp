@@ -5,6 +5,7 @@
 #include "playlist/ArtworkHelper.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -81,14 +82,22 @@ std::optional<AudioFileMeasurement> measureAudioFile (juce::AudioFormatManager& 
     m.readable = true;
     m.sampleRate = reader.sampleRate;
     m.numChannels = numChannels;
-    m.isStereo = numChannels >= 2;
     m.durationSeconds = (double) length / reader.sampleRate;
 
     if (finiteCount > 0 && sum > 0.0)
     {
         const double rms = std::sqrt (sum / (double) finiteCount);
         m.rmsDb = 20.0 * std::log10 (rms);
-        m.crestFactor = peak / rms;
+        // No signal has a peak below its RMS; rounding of a constant could say otherwise.
+        m.crestFactor = std::max (1.0, peak / rms);
+    }
+    else if (length > 0)
+    {
+        // Digital silence has no level at all: a figure like -96 dB would look louder
+        // than real material recorded quieter than that.
+        m.silent = true;
+        m.rmsDb = -std::numeric_limits<double>::infinity();
+        m.crestFactor = 0.0;
     }
 
     return m;

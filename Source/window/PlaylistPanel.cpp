@@ -109,9 +109,14 @@ juce::String PlaylistPanel::describe (const Playlist::Item& item)
     if (m.error.isNotEmpty())
         return "Unreadable: " + m.error;
 
-    auto text = juce::String (m.durationSeconds, 2) + " s" + separator + juce::String (m.rmsDb, 1) + " dB RMS" +
-                separator + "Crest " + juce::String (m.crestFactor, 1) + separator + (m.isStereo ? "Stereo" : "Mono") +
-                separator + juce::String (m.sampleRate / 1000.0, 1) + " kHz";
+    const auto level = m.silent ? juce::String ("Silent") : juce::String (m.rmsDb, 1) + " dB RMS";
+    const auto crest = m.silent ? juce::String::fromUTF8 ("\xe2\x80\x93") : juce::String (m.crestFactor, 1);
+    const auto layout = m.numChannels == 1   ? juce::String ("Mono")
+                        : m.numChannels == 2 ? juce::String ("Stereo")
+                                             : juce::String (m.numChannels) + " ch";
+
+    auto text = juce::String (m.durationSeconds, 2) + " s" + separator + level + separator + "Crest " + crest +
+                separator + layout + separator + juce::String (m.sampleRate / 1000.0, 1) + " kHz";
 
     if (m.nonFiniteSamples > 0)
         text += separator + juce::String (m.nonFiniteSamples) + " invalid samples silenced";

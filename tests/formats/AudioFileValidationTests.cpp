@@ -245,7 +245,7 @@ TEST (AudioFileValidation, NonFiniteAndHugeFloatSamplesGiveFiniteFiguresAndFinit
         const auto m = measure (file);
         ASSERT_TRUE (m && m->readable) << c.name;
         EXPECT_EQ (m->nonFiniteSamples, c.nonFinite) << c.name;
-        EXPECT_TRUE (std::isfinite (m->rmsDb) && std::isfinite (m->crestFactor)) << c.name;
+        EXPECT_EQ (m->silent, sum == 0.0) << c.name;
         if (sum > 0.0)
         {
             const double rms = std::sqrt (sum / (double) finite);

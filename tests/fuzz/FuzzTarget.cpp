@@ -45,9 +45,9 @@ void checkMeasurement (const AudioFileMeasurement& m, DriveReport& report)
         fail ("rate " + std::to_string (m.sampleRate));
     if (m.numChannels < 1 || m.numChannels > (int) AudioFileValidation::maxChannels)
         fail ("channels " + std::to_string (m.numChannels));
-    if (!std::isfinite (m.rmsDb))
+    if (m.silent ? !(std::isinf (m.rmsDb) && m.rmsDb < 0.0) : !std::isfinite (m.rmsDb))
         fail ("RMS " + std::to_string (m.rmsDb));
-    if (!std::isfinite (m.crestFactor) || m.crestFactor < 1.0 - 1e-9)
+    if (!m.silent && (!std::isfinite (m.crestFactor) || m.crestFactor < 1.0))
         fail ("crest " + std::to_string (m.crestFactor));
 }
 

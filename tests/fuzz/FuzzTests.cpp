@@ -230,7 +230,7 @@ TEST (Fuzz, FolderOfDamagedFilesImportsAndMeasures)
         if (m.error.isNotEmpty())
             continue;
         EXPECT_TRUE (std::isfinite (m.durationSeconds) && m.durationSeconds >= 0.0) << item.file.getFileName();
-        EXPECT_TRUE (std::isfinite (m.rmsDb) && std::isfinite (m.crestFactor)) << item.file.getFileName();
+        EXPECT_TRUE (m.silent || (std::isfinite (m.rmsDb) && m.crestFactor >= 1.0)) << item.file.getFileName();
         EXPECT_GE (m.sampleRate, 1000.0) << item.file.getFileName();
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -70,7 +71,6 @@ TEST (PlaylistMetadataAnalyzer, MeasuresTheFirstFiveSecondsOverAllChannels)
         {"full-scale sine, mono", 1, 48000, 48000, fullSine, 1.0, -3.0103, std::sqrt (2.0), false},
         {"one silent channel", 2, 48000, 48000, [&] (int c, int i) { return c == 0 ? fullSine (c, i) : 0.0f; }, 1.0,
          -6.0206, 2.0, true},
-        {"digital silence", 2, 48000, 48000, [] (int, int) { return 0.0f; }, 1.0, -96.0, 1.0, true},
         {"zero-length file", 2, 44100, 0, [] (int, int) { return 0.0f; }, 0.0, -96.0, 1.0, true},
     };
 
@@ -86,9 +86,88 @@ TEST (PlaylistMetadataAnalyzer, MeasuresTheFirstFiveSecondsOverAllChannels)
         EXPECT_TRUE (m->readable) << c.name;
         EXPECT_DOUBLE_EQ (m->durationSeconds, c.duration) << c.name;
         EXPECT_EQ (m->sampleRate, c.rate) << c.name;
-        EXPECT_EQ (m->isStereo, c.stereo) << c.name;
+        EXPECT_EQ (m->numChannels, c.channels) << c.name;
         EXPECT_NEAR (m->rmsDb, c.rmsDb, 0.001) << c.name;
         EXPECT_NEAR (m->crestFactor, c.crest, 0.001) << c.name;
+    }
+}
+
+// Formats, rates, layouts and levels against an RMS and peak computed here in double
+// precision from the samples as the file stores them.
+TEST (PlaylistMetadataAnalyzer, LevelsMatchADoublePrecisionReferenceAcrossFormats)
+{
+    struct Case
+    {
+        const char* name;
+        int bits, channels;
+        double rate;
+        std::function<double (int channel, int i)> signal;
+    };
+    juce::Random rng (8);
+    const auto sineAt = [] (double amplitude, double frequency, double rate)
+    { return [=] (int c, int i) { return amplitude * std::sin (2 * pi * frequency * i / rate + c); }; };
+    const Case cases[] = {
+        {"8-bit stereo sine", 8, 2, 44100.0, sineAt (0.5, 441.0, 44100.0)},
+        {"16-bit mono sine", 16, 1, 48000.0, sineAt (0.25, 1000.0, 48000.0)},
+        {"24-bit 6-channel sine", 24, 6, 96000.0, sineAt (0.7, 50.0, 96000.0)},
+        {"float stereo noise at -110 dB", 32, 2, 48000.0,
+         [&] (int, int) { return 3.0e-6 * (2.0 * rng.nextDouble() - 1.0); }},
+        {"float DC 0.3 at 192 kHz", 32, 1, 192000.0, [] (int, int) { return 0.3; }},
+        {"24-bit 3-channel DC and sine", 24, 3, 88200.0,
+         [] (int c, int i) { return c == 0 ? -0.5 : 0.4 * std::sin (i * 0.01); }},
+    };
+
+    testhelpers::TempFolder temp;
+    for (const auto& c : cases)
+    {
+        const int frames = (int) c.rate; // one second
+        juce::AudioBuffer<float> b (c.channels, frames);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                b.setSample (ch, i, (float) c.signal (ch, i));
+
+        const auto f = temp.getFile (juce::String (c.name).replaceCharacters (" -.", "___") + ".wav");
+        ASSERT_TRUE (testhelpers::writeAudioFile (f, b, c.rate, c.bits)) << c.name;
+
+        // The reference quantises as the file does: read back by a plain WAV reader.
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (f.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> stored (c.channels, frames);
+        reader->read (&stored, 0, frames, 0, true, true);
+        double sum = 0.0, peak = 0.0;
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+            {
+                const double v = stored.getSample (ch, i);
+                sum += v * v;
+                peak = std::max (peak, std::abs (v));
+            }
+        const double rms = std::sqrt (sum / ((double) frames * c.channels));
+
+        const auto m = measure (f);
+        ASSERT_TRUE (m.has_value() && m->readable) << c.name;
+        EXPECT_EQ (m->numChannels, c.channels) << c.name;
+        EXPECT_EQ (m->sampleRate, c.rate) << c.name;
+        EXPECT_FALSE (m->silent) << c.name;
+        EXPECT_NEAR (m->rmsDb, 20.0 * std::log10 (rms), 1e-6) << c.name;
+        EXPECT_NEAR (m->crestFactor, std::max (1.0, peak / rms), 1e-9) << c.name;
+        EXPECT_GE (m->crestFactor, 1.0) << c.name;
+    }
+}
+
+TEST (PlaylistMetadataAnalyzer, DigitalSilenceIsSilentNotAnyLevel)
+{
+    testhelpers::TempFolder temp;
+    for (const int bits : {8, 16, 24, 32})
+    {
+        const auto f = temp.getFile ("silence-" + juce::String (bits) + ".wav");
+        ASSERT_TRUE (
+            testhelpers::writeAudioFile (f, makeBuffer (2, 48000, [] (int, int) { return 0.0f; }), 48000.0, bits));
+        const auto m = measure (f);
+        ASSERT_TRUE (m.has_value() && m->readable);
+        EXPECT_TRUE (m->silent) << bits;
+        EXPECT_TRUE (std::isinf (m->rmsDb) && m->rmsDb < 0.0) << bits;
     }
 }
 
@@ -109,7 +188,7 @@ TEST (PlaylistMetadataAnalyzer, UnreadableAndHostileFilesKeepTheImportValues)
         EXPECT_FALSE (m->readable) << f.getFileName();
         EXPECT_EQ (m->durationSeconds, 0.0);
         EXPECT_EQ (m->sampleRate, 0.0);
-        EXPECT_FALSE (m->isStereo);
+        EXPECT_EQ (m->numChannels, 0);
         EXPECT_EQ (m->rmsDb, -96.0);
         EXPECT_EQ (m->crestFactor, 1.0);
     }
@@ -274,7 +353,7 @@ TEST (PlaylistMetadataAnalyzer, MeasuresNewItemsInOrder)
     {
         const auto& m = items[i].measurement;
         EXPECT_DOUBLE_EQ (m.durationSeconds, 1.0);
-        EXPECT_TRUE (m.isStereo);
+        EXPECT_EQ (m.numChannels, 2);
         EXPECT_NEAR (m.rmsDb, 20.0 * std::log10 (0.1 * (double) (i + 1)), 0.01);
         EXPECT_NEAR (m.crestFactor, 1.0, 1e-3);
     }

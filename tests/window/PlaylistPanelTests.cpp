@@ -66,14 +66,23 @@ TEST (PlaylistPanelText, MeasurementLine)
     m.durationSeconds = 12.5;
     m.rmsDb = -14.2;
     m.crestFactor = 11.8;
-    m.isStereo = true;
+    m.numChannels = 2;
     m.sampleRate = 44100.0;
     EXPECT_EQ (PlaylistPanel::describe (item), "12.50 s  |  -14.2 dB RMS  |  Crest 11.8  |  Stereo  |  44.1 kHz");
 
-    m.isStereo = false;
+    m.numChannels = 1;
     m.sampleRate = 48000.0;
     m.durationSeconds = 3.5;
     EXPECT_EQ (PlaylistPanel::describe (item), "3.50 s  |  -14.2 dB RMS  |  Crest 11.8  |  Mono  |  48.0 kHz");
+
+    m.numChannels = 6;
+    EXPECT_TRUE (PlaylistPanel::describe (item).contains ("|  6 ch  |"));
+
+    m.silent = true;
+    m.rmsDb = -std::numeric_limits<double>::infinity();
+    m.crestFactor = 0.0;
+    EXPECT_EQ (PlaylistPanel::describe (item),
+               juce::String::fromUTF8 ("3.50 s  |  Silent  |  Crest \xe2\x80\x93  |  6 ch  |  48.0 kHz"));
 }
 
 TEST_F (PanelFixture, PreviousAndNextWrapAndKeepThePlayingState)
