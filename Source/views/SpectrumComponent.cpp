@@ -1,6 +1,10 @@
 // Spectrum: framing, windowing, FFT to dB, and painting of grid and curves.
 #include "views/SpectrumComponent.h"
 
+#include "views/FrequencyAxis.h"
+
+#include <limits>
+
 #include "look/Theme.h"
 #include "views/ViewPainting.h"
 
@@ -43,6 +47,8 @@ SpectrumComponent::SpectrumComponent() : pointsL ((size_t) numBins), pointsR ((s
 bool SpectrumComponent::pushSamples (const float* left, const float* right, int numSamples)
 {
     bool analysed = false, changed = false;
+    frameMaxDbL.fill (std::numeric_limits<float>::quiet_NaN());
+    frameMaxDbR.fill (std::numeric_limits<float>::quiet_NaN());
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -97,6 +103,11 @@ bool SpectrumComponent::analyseFrame()
                   std::memcmp (&r, &spectrumDbR[b], sizeof (float)) != 0;
         spectrumDbL[b] = l;
         spectrumDbR[b] = r;
+        // NaN never wins: a bin that was finite in any frame keeps that level.
+        if (l > frameMaxDbL[b] || !(frameMaxDbL[b] == frameMaxDbL[b]))
+            frameMaxDbL[b] = l;
+        if (r > frameMaxDbR[b] || !(frameMaxDbR[b] == frameMaxDbR[b]))
+            frameMaxDbR[b] = r;
     }
 
     return changed;
@@ -151,19 +162,7 @@ void SpectrumComponent::setLogScale (bool shouldBeLog)
 
 float SpectrumComponent::frequencyToX (float frequency, float width) const
 {
-    if (frequency < minFreq)
-        return 0.0f;
-    if (frequency > maxFreq)
-        return width;
-
-    // A zero-width range (both thumbs on one value) puts everything on the left edge.
-    float x = 0.0f;
-    if (logScale)
-        x = ViewPainting::normalise (std::log10 (frequency / minFreq), 0.0f, std::log10 (maxFreq / minFreq)) * width;
-    else if (maxFreq > minFreq)
-        x = (frequency - minFreq) * width / (maxFreq - minFreq);
-
-    return std::isfinite (x) ? juce::jlimit (0.0f, juce::jmax (0.0f, width), x) : 0.0f;
+    return FrequencyAxis{minFreq, maxFreq, logScale}.toX (frequency, width);
 }
 
 float SpectrumComponent::levelToY (float db, float height) const

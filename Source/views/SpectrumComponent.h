@@ -30,6 +30,11 @@ public:
         least one frame was analysed, and repaints when a frame changed the curves. */
     bool pushSamples (const float* left, const float* right, int numSamples);
 
+    /** Each bin's highest level over every frame the last pushSamples analysed, so a
+        sonogram row per call loses nothing of the frames in between. */
+    const std::array<float, numBins>& getLastPushMaximumL() const { return frameMaxDbL; }
+    const std::array<float, numBins>& getLastPushMaximumR() const { return frameMaxDbR; }
+
     /** Empties the input rings and shows silence; display settings are kept. */
     void clear();
 
@@ -65,6 +70,7 @@ public:
     int samplesSinceLastFFT = 0;
     std::array<float, 2 * fftSize> fftDataL{}, fftDataR{};
     std::array<float, numBins> spectrumDbL{}, spectrumDbR{};
+    std::array<float, numBins> frameMaxDbL{}, frameMaxDbR{};
     std::array<float, fftSize> window{};
     bool logScale = false;
     float minDb = -180.0f, maxDb = 0.0f;

@@ -1,6 +1,8 @@
 // Waterfall: history scrolling and colouring, and the column resampling in paint.
 #include "views/WaterfallComponent.h"
 
+#include "views/FrequencyAxis.h"
+
 #include "views/ViewPainting.h"
 
 #include <cmath>
@@ -129,9 +131,10 @@ int WaterfallComponent::binForColumn (int column, int width) const
     if (!(sampleRate > 0.0) || width <= 0)
         return 0;
 
-    const float t = (float) column / (float) width;
-    const float f = logScale ? minFreq * std::pow (maxFreq / minFreq, t) : minFreq + t * (maxFreq - minFreq);
-    const double bin = (double) (f * 2048.0f) / sampleRate;
+    // The column's centre on the spectrum's own axis, to the nearest bin: a tone lights
+    // the columns around the x where the spectrum draws its peak.
+    const float f = FrequencyAxis{minFreq, maxFreq, logScale}.toFrequency ((float) column + 0.5f, (float) width);
+    const double bin = std::round ((double) f * 2048.0 / sampleRate);
 
     // Also catches a degenerate log range (NaN).
     if (!(bin > 0.0))
@@ -168,9 +171,10 @@ void WaterfallComponent::paint (juce::Graphics& g)
     }
 
     // Each history pixel is a block of colour: nearest-neighbour scaling shows it as
-    // such and costs a fraction of interpolation.
+    // such and costs a fraction of interpolation. Stretched over the whole view, so
+    // every column sits under the same frequency as in the spectrum.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
+    g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 
     ViewPainting::drawTitle (g, "SONOGRAM / WATERFALL");
     ViewPainting::drawBorder (g, (float) w, (float) h);

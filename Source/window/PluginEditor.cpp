@@ -338,7 +338,7 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
     {
         oscilloscope.pushSamples (drainLeft.data(), drainRight.data(), n);
         if (spectrum.pushSamples (drainLeft.data(), drainRight.data(), n))
-            waterfall.addRow (spectrum.spectrumDbL, spectrum.spectrumDbR);
+            waterfall.addRow (spectrum.getLastPushMaximumL(), spectrum.getLastPushMaximumR());
     }
 
     refreshTransportControls();

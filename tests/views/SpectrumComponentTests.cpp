@@ -309,3 +309,27 @@ TEST (SpectrumComponent, ZeroWidthRangesGiveFiniteCoordinatesAndAStepPicture)
         EXPECT_GT (image.getPixelAt (300, 205).getRed(), 100) << "silence on the bottom edge";
     }
 }
+
+// One sonogram row per refresh tick: a tick that analyses several frames must keep what
+// every one of them showed, not only the last.
+TEST (SpectrumComponent, ThePushMaximumKeepsEveryFramesLoudestLevel)
+{
+    SpectrumComponent s;
+    std::vector<float> quiet (4096, 0.0f);
+    ASSERT_TRUE (s.pushSamples (quiet.data(), quiet.data(), 4096));
+
+    // A 2048-sample burst of a bin-centred tone, then silence long enough that the last
+    // frame of this push no longer sees it.
+    std::vector<float> x (2048 + 2560, 0.0f);
+    for (int i = 0; i < 2048; ++i)
+        x[(size_t) i] = (float) std::sin (2.0 * M_PI * 200.0 * i / 2048.0);
+    ASSERT_TRUE (s.pushSamples (x.data(), x.data(), (int) x.size()));
+
+    EXPECT_LT (s.spectrumDbL[200], -100.0f) << "the last frame is silent";
+    EXPECT_NEAR (s.getLastPushMaximumL()[200], 0.0f, 0.05f) << "the frame that held the whole burst";
+    EXPECT_NEAR (s.getLastPushMaximumR()[200], 0.0f, 0.05f);
+
+    // The next push starts afresh.
+    ASSERT_TRUE (s.pushSamples (quiet.data(), quiet.data(), 512));
+    EXPECT_LT (s.getLastPushMaximumL()[200], -100.0f);
+}

@@ -1,9 +1,12 @@
 // Waterfall: row colours, scrolling, column-to-bin mapping and placement of the picture.
+#include "views/SpectrumComponent.h"
 #include "views/WaterfallComponent.h"
 
 #include "helpers/Rendering.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -73,28 +76,26 @@ TEST (WaterfallComponent, StartsOpaqueBlackAndClearsToTransparent)
     EXPECT_EQ (historyAt (w, 1024, 255).getARGB(), 0x00000000);
 }
 
-TEST (WaterfallComponent, ColumnsMapToTheNearestLowerBin)
+TEST (WaterfallComponent, EachColumnShowsTheBinNearestItsCentreFrequency)
 {
     WaterfallComponent w;
     w.setSampleRate (44100.0);
     w.setFrequencyRange (20.0f, 20000.0f);
-    EXPECT_EQ (w.binForColumn (0, 1000), 0);
-    EXPECT_EQ (w.binForColumn (999, 1000), 927);
-    EXPECT_EQ (w.binForColumn (500, 1000), (int) ((10010.0f * 2048.0f) / 44100.0));
+    const auto nearestBin = [] (double f, double rate) { return (int) std::lround (f * 2048.0 / rate); };
+
+    for (const int j : {0, 250, 500, 999})
+        EXPECT_EQ (w.binForColumn (j, 1000), nearestBin (20.0 + (j + 0.5) / 1000.0 * 19980.0, 44100.0)) << j;
 
     w.setLogScale (true);
     for (const int j : {0, 250, 500, 999})
-    {
-        const float f = 20.0f * std::pow (1000.0f, (float) j / 1000.0f);
-        EXPECT_EQ (w.binForColumn (j, 1000), (int) ((double) (f * 2048.0f) / 44100.0)) << j;
-    }
+        EXPECT_EQ (w.binForColumn (j, 1000), nearestBin (20.0 * std::pow (1000.0, (j + 0.5) / 1000.0), 44100.0)) << j;
 
     w.setLogScale (false);
     w.setSampleRate (32000.0);
     w.setFrequencyRange (20.0f, 22050.0f);
     for (int j = 0; j < 1000; ++j)
     {
-        const float f = 20.0f + ((float) j / 1000.0f) * 22030.0f;
+        const float f = 20.0f + (((float) j + 0.5f) / 1000.0f) * 22030.0f;
         if (f >= 16000.0f)
             ASSERT_EQ (w.binForColumn (j, 1000), 1024) << j;
     }
@@ -106,6 +107,58 @@ TEST (WaterfallComponent, ColumnsMapToTheNearestLowerBin)
     w.setLogScale (true);
     w.setFrequencyRange (0.0f, 0.0f);
     EXPECT_EQ (w.binForColumn (10, 100), 0);
+}
+
+// A tone's brightest sonogram columns lie within a pixel of the spectrum's peak, at
+// several window sizes, rates and both scales.
+TEST (WaterfallComponent, AToneSitsUnderTheSpectrumsPeak)
+{
+    for (const double rate : {48000.0, 192000.0})
+        for (const bool log : {false, true})
+            for (const int width : {420, 620, 1200})
+                for (const double tone : {100.0, 1000.0, 9000.0})
+                {
+                    SpectrumComponent spectrum;
+                    WaterfallComponent waterfall;
+                    spectrum.setSampleRate (rate);
+                    waterfall.setSampleRate (rate);
+                    spectrum.setFrequencyRange (20.0f, 20000.0f);
+                    waterfall.setFrequencyRange (20.0f, 20000.0f);
+                    spectrum.setLogScale (log);
+                    waterfall.setLogScale (log);
+                    spectrum.setDbRange (-100.0f, 0.0f);
+                    waterfall.setDbRange (-100.0f, 0.0f);
+
+                    std::vector<float> x (4096);
+                    for (int i = 0; i < 4096; ++i)
+                        x[(size_t) i] = (float) (0.5 * std::sin (2.0 * M_PI * tone * i / rate));
+                    ASSERT_TRUE (spectrum.pushSamples (x.data(), x.data(), 4096));
+                    for (int r = 0; r < WaterfallComponent::historyRows; ++r)
+                        waterfall.addRow (spectrum.getLastPushMaximumL(), spectrum.getLastPushMaximumR());
+
+                    const auto& db = spectrum.spectrumDbL;
+                    const auto peakBin = (int) (std::max_element (db.begin(), db.end()) - db.begin());
+                    const float spectrumX = spectrum.frequencyToX ((float) (peakBin * rate / 2048.0), (float) width);
+
+                    // A row of the sonogram as painted (clear of the title and border).
+                    const auto image = testhelpers::renderComponent (waterfall, width, 256);
+                    const auto brightness = [&] (int c)
+                    { return (int) (image.getPixelAt (c, 128).getBrightness() * 1000.0f); };
+                    int brightest = 0, first = -1, last = -1;
+                    for (int c = 1; c < width - 1; ++c)
+                        brightest = std::max (brightest, brightness (c));
+                    for (int c = 1; c < width - 1; ++c)
+                        if (brightness (c) == brightest)
+                        {
+                            first = first < 0 ? c : first;
+                            last = c;
+                        }
+                    EXPECT_GE (spectrumX, (float) first - 1.0f)
+                        << rate << " Hz, log " << log << ", " << width << " px, " << tone << " Hz";
+                    EXPECT_LE (spectrumX, (float) last + 2.0f)
+                        << "the last lit column spans [last, last + 1)" << rate << " Hz, log " << log << ", " << width
+                        << " px, " << tone << " Hz";
+                }
 }
 
 TEST (WaterfallComponent, PaintCopiesTheMappedColumns)
@@ -124,30 +177,20 @@ TEST (WaterfallComponent, PaintCopiesTheMappedColumns)
     EXPECT_EQ (image.getPixelAt (700, 100).getARGB(), 0xff00e5ff);
 }
 
-TEST (WaterfallComponent, TallViewShowsTheHistoryUnscaledBetweenBands)
+TEST (WaterfallComponent, TheHistoryFillsTheWholeViewAtAnySize)
 {
     WaterfallComponent w;
     for (int i = 0; i < 256; ++i)
         w.addRow (flat (0.0f), flat (-180.0f));
 
-    const auto image = testhelpers::renderComponent (w, 620, 400, magenta);
-    EXPECT_EQ (image.getPixelAt (300, 71).getARGB(), magenta.getARGB());
-    EXPECT_EQ (image.getPixelAt (300, 72).getARGB(), 0xff00e5ff);
-    EXPECT_EQ (image.getPixelAt (300, 327).getARGB(), 0xff00e5ff);
-    EXPECT_EQ (image.getPixelAt (300, 328).getARGB(), magenta.getARGB());
-}
-
-TEST (WaterfallComponent, LowViewShowsTheHistoryShrunkAndCentred)
-{
-    WaterfallComponent w;
-    for (int i = 0; i < 256; ++i)
-        w.addRow (flat (0.0f), flat (-180.0f));
-
-    const auto image = testhelpers::renderComponent (w, 600, 128, magenta);
-    EXPECT_EQ (image.getPixelAt (148, 64).getARGB(), magenta.getARGB());
-    EXPECT_TRUE (testhelpers::near (image.getPixelAt (152, 64), juce::Colour (0xff00e5ff)));
-    EXPECT_TRUE (testhelpers::near (image.getPixelAt (447, 64), juce::Colour (0xff00e5ff)));
-    EXPECT_EQ (image.getPixelAt (451, 64).getARGB(), magenta.getARGB());
+    for (const auto [width, height] : {std::pair{620, 400}, std::pair{600, 128}, std::pair{1200, 256}})
+    {
+        const auto image = testhelpers::renderComponent (w, width, height, magenta);
+        for (const auto [x, y] : {std::pair{3, 3}, std::pair{width - 4, 30}, std::pair{width / 2, height / 2},
+                                  std::pair{4, height - 4}, std::pair{width - 4, height - 4}})
+            EXPECT_TRUE (testhelpers::near (image.getPixelAt (x, y), juce::Colour (0xff00e5ff)))
+                << width << " x " << height << " at " << x << ", " << y;
+    }
 }
 
 TEST (WaterfallComponent, ClearedHistoryLetsTheParentShowThrough)
