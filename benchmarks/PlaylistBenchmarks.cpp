@@ -52,8 +52,9 @@ const juce::File& folderOf (int count)
         const auto sub = root.getChildFile ("folder-" + juce::String (i / filesPerFolder).paddedLeft ('0', 3));
         if (i % filesPerFolder == 0)
             sub.createDirectory();
-        std::ofstream (sub.getChildFile ("take-" + juce::String (i).paddedLeft ('0', 6) + ".wav").getFullPathName().toStdString(),
-                       std::ios::binary)
+        std::ofstream (
+            sub.getChildFile ("take-" + juce::String (i).paddedLeft ('0', 6) + ".wav").getFullPathName().toStdString(),
+            std::ios::binary)
             << bytes;
     }
     return made[count] = root;
@@ -116,7 +117,7 @@ void BM_PanelPaint (benchmark::State& state)
         AudioFileMeasurement m;
         m.readable = true;
         m.durationSeconds = 1.0;
-        playlist.storeMeasurement (i, m, {});
+        playlist.storeMeasurement (i, files[i], m, {});
     }
 
     PlaylistPanel panel (playlist, playback, player);

@@ -15,7 +15,7 @@ add_executable(PelkaDravishTests
     tests/fuzz/FuzzTarget.cpp
     tests/fuzz/FuzzTests.cpp)
 # The unit tests mirror the layers of Source/.
-foreach(layer audio formats playlist views look window)
+foreach(layer audio formats playlist state views look window)
     add_subdirectory(tests/${layer})
 endforeach()
 

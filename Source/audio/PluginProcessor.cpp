@@ -55,6 +55,68 @@ void PelkaDravishAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 }
 
 //==============================================================================
+ViewSettings PelkaDravishAudioProcessor::getViewSettings() const
+{
+    const juce::ScopedLock sl (settingsLock);
+    return viewSettings;
+}
+
+void PelkaDravishAudioProcessor::setViewSettings (const ViewSettings& settings)
+{
+    const juce::ScopedLock sl (settingsLock);
+    viewSettings = settings;
+}
+
+void PelkaDravishAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    PluginState::Contents c;
+    c.view = getViewSettings();
+    for (const auto& item : playlist.getItems())
+        c.paths.add (item.file.getFullPathName());
+    c.selected = playlist.getSelectedIndex();
+    c.dawSync = filePlayer.isDawSynced();
+    destData = PluginState::write (c);
+}
+
+void PelkaDravishAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Not a state of ours, or damaged beyond reading: the defaults.
+    const auto c = PluginState::read (data, sizeInBytes).value_or (PluginState::Contents{});
+
+    {
+        const juce::ScopedLock sl (settingsLock);
+        viewSettings = c.view;
+    }
+    ++viewSettingsSerial;
+
+    filePlayer.setDawSync (c.dawSync);
+
+    // The files are listed (and then measured) on the import thread, however many there are.
+    const auto restorePlaylist = [this, paths = c.paths, selected = c.selected]
+    {
+        playback.clear();
+        playlist.clear();
+        if (!paths.isEmpty())
+        {
+            importer.restore (paths);
+            playback.selectWhenListed (selected);
+        }
+    };
+
+    // Hosts may restore from any thread; the selection belongs to the message thread,
+    // and a posted restore does nothing once this processor has gone.
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        restorePlaylist();
+    else
+        juce::MessageManager::callAsync (
+            [alive = std::weak_ptr<bool> (lifetime), restorePlaylist]
+            {
+                if (alive.lock())
+                    restorePlaylist();
+            });
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* PelkaDravishAudioProcessor::createEditor()
 {
     return new PelkaDravishAudioProcessorEditor (*this);

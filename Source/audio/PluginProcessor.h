@@ -9,9 +9,13 @@
 #include "playlist/PlaylistImporter.h"
 #include "playlist/PlaylistMetadataAnalyzer.h"
 #include "playlist/PlaylistPlayback.h"
+#include "state/PluginState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
 
 class PelkaDravishAudioProcessor : public juce::AudioProcessor
 {
@@ -41,9 +45,11 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    // Nothing is saved with the host's project.
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    /** The playlist, the selection, DAW sync and the window's settings. */
+    void getStateInformation (juce::MemoryBlock&) override;
+    /** Restores a saved state; anything unusable in it falls back to the defaults, and
+        the playlist is listed and measured again in the background. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
     /** Every output frame, for the views: the audio thread pushes, the window drains. */
@@ -53,6 +59,13 @@ public:
     PlaylistImporter& getImporter() { return importer; }
     PlaylistPlayback& getPlayback() { return playback; }
     PlaylistMetadataAnalyzer& getAnalyser() { return analyser; }
+
+    /** The window's settings, kept here so they outlive the window and are saved. */
+    ViewSettings getViewSettings() const;
+    void setViewSettings (const ViewSettings& settings);
+    /** Changes whenever the settings are replaced by a restored state: an open window
+        picks them up. */
+    juce::uint32 getViewSettingsSerial() const { return viewSettingsSerial.load(); }
 
 private:
     static constexpr int analysisQueueSize = 65536;
@@ -64,6 +77,12 @@ private:
     PlaylistImporter importer{playlist};
     PlaylistPlayback playback{playlist, filePlayer};
     PlaylistMetadataAnalyzer analyser{playlist};
+
+    mutable juce::CriticalSection settingsLock; // hosts may save from any thread
+    ViewSettings viewSettings;
+    std::atomic<juce::uint32> viewSettingsSerial{0};
+
+    std::shared_ptr<bool> lifetime = std::make_shared<bool> (true);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelkaDravishAudioProcessor)
 };

@@ -52,7 +52,7 @@ public:
         {
             if (entry.isDirectory())
                 subfolders.add (entry.getFile());
-            else if (hasAcceptedExtension (entry.getFile().getFileName()))
+            else if (hasAcceptedExtension (entry.getFile().getFileName()) && isRegularFile (entry.getFile()))
                 files.add (entry.getFile());
         }
 
@@ -100,7 +100,7 @@ Result scan (const juce::StringArray& paths, int maxFiles, const BatchCallback& 
 
         if (f.isDirectory())
             walk.walk (f, 0);
-        else if (f.existsAsFile() && hasAcceptedExtension (f.getFileName()))
+        else if (hasAcceptedExtension (f.getFileName()) && isRegularFile (f))
             walk.addFile (f);
     }
 
@@ -113,6 +113,12 @@ std::string canonicalKey (const juce::File& file)
     std::error_code error;
     const auto canonical = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
     return error ? file.getFullPathName().toStdString() : canonical.string();
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error);
 }
 
 bool hasAcceptedExtension (const juce::String& path)

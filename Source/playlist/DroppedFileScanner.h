@@ -32,6 +32,10 @@ Result scan (const juce::StringArray& paths, int maxFiles, const BatchCallback& 
     give the same key. The plain path when the file system cannot say. */
 std::string canonicalKey (const juce::File& file);
 
+/** A regular file, following links: not a folder, device or pipe, whose reading could
+    block or never end. */
+bool isRegularFile (const juce::File& file);
+
 /** The file name at the end of the path ends in ".wav", ".mp3", ".aif", ".aiff" or
     ".flac", in any letter case. The file need not exist. */
 bool hasAcceptedExtension (const juce::String& path);

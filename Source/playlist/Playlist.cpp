@@ -90,11 +90,27 @@ std::optional<std::pair<int, juce::File>> Playlist::nextToMeasure() const
     return std::make_pair (firstUnmeasured, items[(size_t) firstUnmeasured].file);
 }
 
-void Playlist::storeMeasurement (int index, const AudioFileMeasurement& measurement, const juce::Image& artwork)
+void Playlist::clear()
 {
     {
         const juce::ScopedLock sl (lock);
-        if (index < 0 || index >= (int) items.size())
+        items.clear();
+        keys.clear();
+        selected = -1;
+        firstUnmeasured = 0;
+    }
+
+    contentChanged = true;
+    selectionChanged = true;
+    triggerAsyncUpdate();
+}
+
+void Playlist::storeMeasurement (int index, const juce::File& file, const AudioFileMeasurement& measurement,
+                                 const juce::Image& artwork)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (index < 0 || index >= (int) items.size() || items[(size_t) index].file != file)
             return;
 
         auto& item = items[(size_t) index];

@@ -22,6 +22,7 @@ struct AudioFileMeasurement
     double rmsDb = -96.0;             // -infinity for digital silence
     double crestFactor = 1.0;         // peak over RMS, at least 1; 0 for digital silence, which has none
     bool silent = false;              // readable, and every sample measured is zero
+    bool missing = false;             // the file is no longer there
     juce::int64 nonFiniteSamples = 0; // NaN or infinite samples, left out of the figures
 };
 
@@ -71,9 +72,16 @@ public:
     /** Selects a row (-1 for none); out-of-range rows are refused. */
     bool setSelectedIndex (int index);
 
+    /** Empties the playlist and its selection. */
+    void clear();
+
     /** The first file not measured yet, in playlist order. */
     std::optional<std::pair<int, juce::File>> nextToMeasure() const;
-    void storeMeasurement (int index, const AudioFileMeasurement& measurement, const juce::Image& artwork);
+
+    /** Stores what was measured of the file at that row; nothing if the row holds
+        another file by now (the playlist was replaced meanwhile). */
+    void storeMeasurement (int index, const juce::File& file, const AudioFileMeasurement& measurement,
+                           const juce::Image& artwork);
 
     /** Signalled whenever files are added: the analyser waits on it. */
     juce::WaitableEvent& itemsAdded() { return addedEvent; }

@@ -20,7 +20,21 @@ void PlaylistImporter::import (const juce::StringArray& paths)
 {
     {
         const juce::ScopedLock sl (queueLock);
-        queue.add (paths);
+        queue.add ({paths, false});
+        ++pending;
+    }
+
+    // Started on the first drop: hosts construct plug-ins they never show.
+    if (!isThreadRunning())
+        startThread (juce::Thread::Priority::background);
+    notify();
+}
+
+void PlaylistImporter::restore (const juce::StringArray& paths)
+{
+    {
+        const juce::ScopedLock sl (queueLock);
+        queue.add ({paths, true});
         ++pending;
     }
 
@@ -57,7 +71,7 @@ void PlaylistImporter::run()
 {
     while (!threadShouldExit())
     {
-        juce::StringArray paths;
+        Job job;
         {
             const juce::ScopedLock sl (queueLock);
             if (queue.isEmpty())
@@ -66,8 +80,16 @@ void PlaylistImporter::run()
                 wait (idleWaitMs);
                 continue;
             }
-            paths = queue.removeAndReturn (0);
+            job = queue.removeAndReturn (0);
         }
+
+        if (job.restoring)
+        {
+            runRestore (job.paths);
+            --pending;
+            continue;
+        }
+        const auto& paths = job.paths;
 
         bool foundAny = false;
         const auto result = DroppedFileScanner::scan (
@@ -92,4 +114,28 @@ void PlaylistImporter::run()
 
         --pending;
     }
+}
+
+void PlaylistImporter::runRestore (const juce::StringArray& paths)
+{
+    constexpr int batchSize = 1000;
+    juce::Array<juce::File> batch;
+
+    for (const auto& path : paths)
+    {
+        if (threadShouldExit())
+            return;
+
+        const juce::File f (path);
+        if (f.exists() && !DroppedFileScanner::isRegularFile (f))
+            continue;
+
+        batch.add (f);
+        if (batch.size() == batchSize)
+        {
+            playlist.add (batch);
+            batch.clearQuick();
+        }
+    }
+    playlist.add (batch);
 }

@@ -19,6 +19,11 @@ public:
         Returns at once; rows appear as they are found. */
     void import (const juce::StringArray& paths);
 
+    /** Queues a saved playlist: the files as they are, in order, those that have gone
+        since included (they show as missing); paths to anything but a regular file are
+        left out. */
+    void restore (const juce::StringArray& paths);
+
     /** True while drops are queued or being walked. */
     bool isImporting() const;
 
@@ -33,7 +38,14 @@ private:
 
     Playlist& playlist;
     mutable juce::CriticalSection queueLock;
-    juce::Array<juce::StringArray> queue;
+    struct Job
+    {
+        juce::StringArray paths;
+        bool restoring = false;
+    };
+    void runRestore (const juce::StringArray& paths);
+
+    juce::Array<Job> queue;
     juce::String notice;
     std::atomic<int> pending{0};
 

@@ -20,6 +20,15 @@ std::optional<AudioFileMeasurement> measureAudioFile (juce::AudioFormatManager& 
 {
     AudioFileMeasurement m;
     const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    // A restored playlist may name files that have gone since.
+    if (!file.exists())
+    {
+        m.missing = true;
+        m.error = "the file is missing";
+        return m;
+    }
+
     auto opened = AudioFileValidation::open (formats, file);
 
     if (opened.reader == nullptr)
@@ -144,6 +153,6 @@ void PlaylistMetadataAnalyzer::run()
 
         // A file that is not readable audio is not worth decoding a picture from.
         const auto artwork = measured->readable ? getAudioFileArtwork (file) : juce::Image();
-        playlist.storeMeasurement (index, *measured, artwork);
+        playlist.storeMeasurement (index, file, *measured, artwork);
     }
 }

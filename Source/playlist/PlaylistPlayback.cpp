@@ -1,6 +1,8 @@
 // Selection to playback.
 #include "playlist/PlaylistPlayback.h"
 
+#include <utility>
+
 PlaylistPlayback::PlaylistPlayback (Playlist& p, FilePlayer& f) : playlist (p), player (f)
 {
     playlist.addListener (this);
@@ -13,9 +15,22 @@ PlaylistPlayback::~PlaylistPlayback()
 
 void PlaylistPlayback::playlistChanged()
 {
+    if (pendingSelection >= 0)
+    {
+        if (playlist.size() > pendingSelection)
+            select (std::exchange (pendingSelection, -1), false);
+        return;
+    }
+
     // The first rows to arrive are selected and loaded, not played.
     if (playlist.getSelectedIndex() == -1 && playlist.size() > 0)
         select (0, false);
+}
+
+void PlaylistPlayback::selectWhenListed (int index)
+{
+    pendingSelection = index;
+    playlistChanged();
 }
 
 void PlaylistPlayback::select (int index, bool startPlayback)

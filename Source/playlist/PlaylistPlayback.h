@@ -27,6 +27,10 @@ public:
     /** Unloads the file: the processor goes back to the live input. */
     void clear();
 
+    /** Selects and loads this row (not playing) once the playlist has it: for a saved
+        playlist that is being restored. */
+    void selectWhenListed (int index);
+
     /** "Cannot read NAME: reason" after a failed load; empty otherwise. */
     const juce::String& getNotice() const { return notice; }
 
@@ -37,6 +41,7 @@ private:
     Playlist& playlist;
     FilePlayer& player;
     juce::String notice;
+    int pendingSelection = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaylistPlayback)
 };

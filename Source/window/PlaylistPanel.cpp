@@ -107,7 +107,7 @@ juce::String PlaylistPanel::describe (const Playlist::Item& item)
 {
     const auto& m = item.measurement;
     if (m.error.isNotEmpty())
-        return "Unreadable: " + m.error;
+        return (m.missing ? "Missing: " : "Unreadable: ") + m.error;
 
     const auto level = m.silent ? juce::String ("Silent") : juce::String (m.rmsDb, 1) + " dB RMS";
     const auto crest = m.silent ? juce::String::fromUTF8 ("\xe2\x80\x93") : juce::String (m.crestFactor, 1);
@@ -165,7 +165,8 @@ void PlaylistPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int widt
     const float textWidth = (float) width - textX - 8.0f;
     const int m = height / 2;
 
-    g.setColour (textBase());
+    // A file that has gone since the playlist was saved stays, dimmed.
+    g.setColour (item.measurement.missing ? textBase().withMultipliedAlpha (0.5f) : textBase());
     g.setFont (juce::Font (12.0f, juce::Font::bold));
     g.drawText (item.file.getFileName(), juce::Rectangle<float> (textX, 4.0f, textWidth, (float) (m - 2)),
                 juce::Justification::left, true);

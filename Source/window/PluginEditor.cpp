@@ -81,6 +81,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
         Theme::isLightTheme = !Theme::isLightTheme;
         themeButton.setButtonText (Theme::isLightTheme ? lightSunGlyph : sunGlyph);
         updateThemeColors();
+        storeSettings();
     };
 
     addAndMakeVisible (oscilloscope);
@@ -179,9 +180,58 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     if (const int selected = audioProcessor.getPlaylist().getSelectedIndex(); selected != -1)
         playlistPanel.listBox.selectRow (selected);
 
-    updateThemeColors();
-    resized();
+    appliedSettingsSerial = audioProcessor.getViewSettingsSerial();
+    applySettings (audioProcessor.getViewSettings());
     startTimer (16);
+}
+
+void PelkaDravishAudioProcessorEditor::applySettings (const ViewSettings& v)
+{
+    applyingSettings = true;
+
+    viewModeBox.setSelectedId (v.viewMode + 1, juce::dontSendNotification);
+    showViewMode (v.viewMode);
+
+    dbRangeSlider.setMinAndMaxValues (v.minDb, v.maxDb, juce::dontSendNotification);
+    spectrum.setDbRange (v.minDb, v.maxDb);
+    waterfall.setDbRange (v.minDb, v.maxDb);
+
+    scopeRangeSlider.setMinAndMaxValues (v.minFreq, v.maxFreq, juce::dontSendNotification);
+    sliderValueChanged (&scopeRangeSlider);
+
+    logScaleButton.setToggleState (v.logScale, juce::dontSendNotification);
+    spectrum.setLogScale (v.logScale);
+    waterfall.setLogScale (v.logScale);
+
+    importPanelHidden = !v.importPanelShown;
+    importPanelToggle.setButtonText (importPanelHidden ? showPanelText : hidePanelText);
+
+    Theme::isLightTheme = v.lightTheme;
+    themeButton.setButtonText (v.lightTheme ? lightSunGlyph : sunGlyph);
+    updateThemeColors();
+
+    setSize (v.windowWidth, v.windowHeight);
+    resized();
+    applyingSettings = false;
+}
+
+void PelkaDravishAudioProcessorEditor::storeSettings()
+{
+    if (applyingSettings)
+        return;
+
+    ViewSettings v;
+    v.viewMode = viewMode;
+    v.minDb = (float) dbRangeSlider.getMinValue();
+    v.maxDb = (float) dbRangeSlider.getMaxValue();
+    v.minFreq = (float) scopeRangeSlider.getMinValue();
+    v.maxFreq = (float) scopeRangeSlider.getMaxValue();
+    v.logScale = logScaleButton.getToggleState();
+    v.lightTheme = Theme::isLightTheme;
+    v.importPanelShown = !importPanelHidden;
+    v.windowWidth = getWidth();
+    v.windowHeight = getHeight();
+    audioProcessor.setViewSettings (v);
 }
 
 PelkaDravishAudioProcessorEditor::~PelkaDravishAudioProcessorEditor()
@@ -321,11 +371,20 @@ void PelkaDravishAudioProcessorEditor::resized()
         break;
     }
     }
+
+    storeSettings(); // the window size is saved with the project
 }
 
 //==============================================================================
 void PelkaDravishAudioProcessorEditor::timerCallback()
 {
+    // The host restored a state while the window was open.
+    if (const auto serial = audioProcessor.getViewSettingsSerial(); serial != appliedSettingsSerial)
+    {
+        appliedSettingsSerial = serial;
+        applySettings (audioProcessor.getViewSettings());
+    }
+
     if (audioProcessor.getSampleRate() > 0.0)
     {
         spectrum.setSampleRate (audioProcessor.getSampleRate());
@@ -369,6 +428,7 @@ void PelkaDravishAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
         const auto lo = (float) dbRangeSlider.getMinValue(), hi = (float) dbRangeSlider.getMaxValue();
         spectrum.setDbRange (lo, hi);
         waterfall.setDbRange (lo, hi);
+        storeSettings();
     }
     else if (slider == &scopeRangeSlider)
     {
@@ -378,6 +438,7 @@ void PelkaDravishAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
         scopeRangeLabel.setText ("Scope: " + ViewPainting::formatFrequency (lo) + " - " +
                                      ViewPainting::formatFrequency (hi) + " Hz",
                                  juce::dontSendNotification);
+        storeSettings();
     }
     else if (slider == &positionSlider)
     {
@@ -398,8 +459,13 @@ void PelkaDravishAudioProcessorEditor::comboBoxChanged (juce::ComboBox* box)
         return;
 
     const int id = viewModeBox.getSelectedId();
-    viewMode = id == 2 ? 1 : id == 3 ? 2 : id == 4 ? 3 : 0;
+    showViewMode (id == 2 ? 1 : id == 3 ? 2 : id == 4 ? 3 : 0);
+    storeSettings();
+}
 
+void PelkaDravishAudioProcessorEditor::showViewMode (int mode)
+{
+    viewMode = mode;
     oscilloscope.setVisible (viewMode == 0 || viewMode == 1);
     spectrum.setVisible (viewMode == 0 || viewMode == 2);
     waterfall.setVisible (viewMode == 0 || viewMode == 3);
@@ -412,12 +478,14 @@ void PelkaDravishAudioProcessorEditor::buttonClicked (juce::Button* button)
     {
         spectrum.setLogScale (logScaleButton.getToggleState());
         waterfall.setLogScale (logScaleButton.getToggleState());
+        storeSettings();
     }
     else if (button == &importPanelToggle)
     {
         importPanelHidden = !importPanelHidden;
         importPanelToggle.setButtonText (importPanelHidden ? showPanelText : hidePanelText);
         resized();
+        storeSettings();
     }
     else if (button == &dawSyncButton)
     {

@@ -78,6 +78,15 @@ public:
 private:
     void playlistChanged() override;
     void playlistSelectionChanged() override;
+
+    /** Sets every control and view from the processor's saved settings. */
+    void applySettings (const ViewSettings& settings);
+    /** Writes the controls' state back into the processor, to be saved with the project. */
+    void storeSettings();
+    void showViewMode (int mode);
+
+    bool applyingSettings = true; // until the saved settings are applied: construction must not overwrite them
+    juce::uint32 appliedSettingsSerial = 0;
     void handleDawSyncClicked();
     void handleImportClicked();
     void handleClearClicked();

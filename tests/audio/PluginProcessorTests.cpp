@@ -99,18 +99,10 @@ TEST (Processor, IdentityProgramsAndState)
     EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
     EXPECT_EQ (p.getMainBusNumOutputChannels(), 2);
 
+    // The saved state itself is tested with the state's own tests.
     juce::MemoryBlock state;
     p.getStateInformation (state);
-    EXPECT_EQ (state.getSize(), 0u);
-
-    const char junk[] = "not a state";
-    p.getFilePlayer().setDawSync (true);
-    p.setStateInformation (junk, (int) sizeof (junk));
-    EXPECT_TRUE (p.getFilePlayer().isDawSynced());
-    EXPECT_FALSE (p.getFilePlayer().isLoaded());
-    EXPECT_EQ (p.getPlaylist().size(), 0);
-    p.getStateInformation (state);
-    EXPECT_EQ (state.getSize(), 0u);
+    EXPECT_GT (state.getSize(), 0u);
 }
 
 //==============================================================================

@@ -111,14 +111,14 @@ TEST_F (PlaylistFiles, MeasurementsAreWrittenBackInOrder)
     AudioFileMeasurement m;
     m.readable = true;
     m.durationSeconds = 0.1;
-    playlist.storeMeasurement (0, m, juce::Image (juce::Image::ARGB, 2, 2, true));
+    playlist.storeMeasurement (0, flac, m, juce::Image (juce::Image::ARGB, 2, 2, true));
     EXPECT_EQ (playlist.nextToMeasure()->first, 1);
     EXPECT_EQ (playlist.nextToMeasure()->second, wav);
 
     // An unreadable file always says why.
-    playlist.storeMeasurement (1, {}, {});
+    playlist.storeMeasurement (1, wav, {}, {});
     EXPECT_EQ (playlist.getItem (1)->measurement.error, "unreadable");
-    playlist.storeMeasurement (2, m, {});
+    playlist.storeMeasurement (2, mp3, m, {});
     EXPECT_FALSE (playlist.nextToMeasure().has_value());
 
     const auto first = playlist.getItem (0);
@@ -126,7 +126,7 @@ TEST_F (PlaylistFiles, MeasurementsAreWrittenBackInOrder)
     EXPECT_DOUBLE_EQ (first->measurement.durationSeconds, 0.1);
     EXPECT_TRUE (first->artwork.isValid());
 
-    playlist.storeMeasurement (7, m, {}); // no such row: nothing happens
+    playlist.storeMeasurement (7, flac, m, {}); // no such row: nothing happens
     EXPECT_EQ (playlist.size(), 3);
 }
 
@@ -184,7 +184,7 @@ TEST (PlaylistConcurrency, AddingAndMeasuringFromOtherThreadsWhileTheWindowReads
         {
             while (!stop)
                 if (const auto next = playlist.nextToMeasure())
-                    playlist.storeMeasurement (next->first, {}, {});
+                    playlist.storeMeasurement (next->first, next->second, {}, {});
         });
 
     Announcements announced (playlist);

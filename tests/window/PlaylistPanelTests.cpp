@@ -146,7 +146,7 @@ TEST_F (PanelFixture, RowsShowAnalysingThenTheMeasurementsAndTheArtworkOpaque)
         art.clear (art.getBounds(), juce::Colours::red);
         AudioFileMeasurement measured;
         measured.readable = true;
-        playlist.storeMeasurement (1, measured, art);
+        playlist.storeMeasurement (1, playlist.getItem (1)->file, measured, art);
     }
     row = renderRow (1);
     EXPECT_EQ (row.getPixelAt (24, 22).getARGB(), 0xffff0000u);

@@ -429,7 +429,7 @@ TEST (EditorLifetime, PostedCallbacksNeverReachADestroyedEditor)
     ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return second.playlistPanel.listBox.getSelectedRow() == 0; }));
 }
 
-TEST_F (EditorFixture, ThemeButtonFlipsTheThemeAndANewEditorStartsWithTheSun)
+TEST_F (EditorFixture, ThemeButtonFlipsTheThemeAndTheWindowComesBackWithIt)
 {
     const auto sun = juce::String::fromUTF8 ("\xe2\x98\x80"), lightSun = juce::String::fromUTF8 ("\xe2\x98\xbc");
     EXPECT_EQ (editor->themeButton.getButtonText(), sun);
@@ -440,9 +440,10 @@ TEST_F (EditorFixture, ThemeButtonFlipsTheThemeAndANewEditorStartsWithTheSun)
     EXPECT_EQ (editor->themeButton.getButtonText(), lightSun);
     EXPECT_EQ (editor->titleLabel.findColour (juce::Label::textColourId).getARGB(), 0xff8c20d6u);
 
-    // A second editor shares the flag but starts with the sun glyph.
+    // The choice is the instance's: a window opened again comes back light.
+    EXPECT_TRUE (processor.getViewSettings().lightTheme);
     Editor second (processor);
-    EXPECT_EQ (second.themeButton.getButtonText(), sun);
+    EXPECT_EQ (second.themeButton.getButtonText(), lightSun);
     EXPECT_EQ (second.titleLabel.findColour (juce::Label::textColourId).getARGB(), 0xff8c20d6u);
 
     editor->themeButton.triggerClick();
@@ -459,4 +460,54 @@ TEST (AppIcon, CornersStayTransparentAndTheDiscIsDrawn)
     for (const auto [x, y] : {std::pair{0, 0}, std::pair{127, 0}, std::pair{0, 127}, std::pair{127, 127}})
         EXPECT_EQ (icon.getPixelAt (x, y).getAlpha(), 0);
     EXPECT_EQ (icon.getPixelAt (20, 64).getARGB(), 0xff121214u);
+}
+
+//==============================================================================
+// The window's choices live in the processor: a window opened again, or a state the
+// host restores while it is open, shows them.
+TEST_F (EditorFixture, SettingsOutliveTheWindowAndFollowARestoredState)
+{
+    editor->viewModeBox.setSelectedId (3, juce::sendNotificationSync);
+    editor->dbRangeSlider.setMinAndMaxValues (-60.0, -12.0, juce::sendNotificationSync);
+    editor->scopeRangeSlider.setMinAndMaxValues (100.0, 10000.0, juce::sendNotificationSync);
+    editor->logScaleButton.triggerClick();
+    editor->importPanelToggle.triggerClick();
+    editor->setSize (1100, 900);
+    testhelpers::pumpMessages (20);
+
+    const auto stored = processor.getViewSettings();
+    EXPECT_EQ (stored.viewMode, 2);
+    EXPECT_EQ (stored.minDb, -60.0f);
+    EXPECT_EQ (stored.maxFreq, 10000.0f);
+    EXPECT_TRUE (stored.logScale);
+    EXPECT_FALSE (stored.importPanelShown);
+    EXPECT_EQ (stored.windowWidth, 1100);
+
+    editor.reset();
+    editor = std::make_unique<Editor> (processor);
+    EXPECT_EQ (editor->getWidth(), 1100);
+    EXPECT_EQ (editor->viewModeBox.getSelectedId(), 3);
+    EXPECT_FALSE (editor->oscilloscope.isVisible());
+    EXPECT_TRUE (editor->spectrum.isVisible());
+    EXPECT_EQ (editor->dbRangeSlider.getMinValue(), -60.0);
+    EXPECT_TRUE (editor->logScaleButton.getToggleState());
+    EXPECT_FALSE (editor->importGroup.isVisible());
+    EXPECT_EQ (processor.getViewSettings(), stored) << "opening the window changes nothing";
+
+    // A state restored while the window is open shows at the next tick.
+    Processor other;
+    ViewSettings restored;
+    restored.viewMode = 1;
+    restored.windowWidth = 700;
+    restored.windowHeight = 600;
+    other.setViewSettings (restored);
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    editor->timerCallback();
+    EXPECT_EQ (editor->getWidth(), 700);
+    EXPECT_EQ (editor->viewModeBox.getSelectedId(), 2);
+    EXPECT_TRUE (editor->oscilloscope.isVisible());
+    EXPECT_FALSE (editor->spectrum.isVisible());
+    EXPECT_TRUE (editor->importGroup.isVisible());
 }
