@@ -51,6 +51,17 @@ add_test(NAME Host.LV2WindowInJalvShowsItsOwnUI
             "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/jalv-window"
             "$<TARGET_FILE:PelkaDravishTests>")
 
+# A JACK client that moves the JACK transport and records the plug-in's output.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PELKA_JACK REQUIRED IMPORTED_TARGET jack)
+add_executable(PelkaDravishJackProbe tests/host/jack_transport_probe.c)
+target_link_libraries(PelkaDravishJackProbe PRIVATE PkgConfig::PELKA_JACK)
+
+add_test(NAME Host.LV2InJalvFollowsJackTransportToTheSample
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/lv2-jalv-dawsync.sh"
+            "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/jalv-dawsync"
+            "$<TARGET_FILE:PelkaDravishJackProbe>")
+
 set_tests_properties(Host.VST3PassesArdoursScanner Host.LV2InJalvPassesAudioBitExactly
-                     Host.LV2WindowInJalvShowsItsOwnUI
+                     Host.LV2WindowInJalvShowsItsOwnUI Host.LV2InJalvFollowsJackTransportToTheSample
     PROPERTIES LABELS host TIMEOUT 240)

@@ -47,6 +47,6 @@ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELKA_SANITIZER=thread 
     -DPELKA_BUILD_PLUGIN=OFF -DPELKA_BUILD_BENCHMARKS=OFF
 cmake --build build-tsan -j "$JOBS" --target PelkaDravishTests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp" \
-    ctest --test-dir build-tsan -j 1 -R 'Concurrency|DawSync|ProcessorCallbacks|PlaylistMetadataAnalyzer|PlayerTest|SyncTest|FilePlayer|FileMode'
+    ctest --test-dir build-tsan -j 1 -R 'Concurrency|DawSync|PlaylistMetadataAnalyzer|PlayerTest|SyncTest|FilePlayer|FileMode|Importing|Playback|PluginStateInProcessor'
 
 echo "== all test runs passed"

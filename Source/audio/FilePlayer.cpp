@@ -289,6 +289,7 @@ public:
     // Audio thread.
     juce::int64 playPosition = 0;
     bool wasPlaying = false;
+    bool hostRolling = false; // as the host last reported
     std::atomic<juce::uint32> appliedSeekSerial{0};
 
     // Read by the message thread.
@@ -623,17 +624,20 @@ bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* 
 
     if (synced)
     {
+        // Some hosts (LV2's time:Position) report the transport only when it changes:
+        // in between, the file runs on from where the last report put it.
         if (playHead != nullptr)
         {
             if (const auto position = playHead->getPosition())
             {
-                // Every block lands where the host is, to the sample, rolling or not, so
+                // Every report lands where the host is, to the sample, rolling or not, so
                 // a start after a locate while stopped is already decoded.
                 if (const auto frame = hostFrameOf (*position, s->hostRate))
                     s->moveTo (*frame);
-                playing = position->getIsPlaying();
+                s->hostRolling = position->getIsPlaying();
             }
         }
+        playing = s->hostRolling;
         s->hostPlaying.store (playing);
     }
     else

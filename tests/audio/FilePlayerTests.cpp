@@ -589,3 +589,21 @@ TEST_F (SyncTest, RenderingNeverAllocatesLocksOrReadsInAnyMode)
     EXPECT_EQ (reads, 0);
     EXPECT_GT (head.queries.load(), 0);
 }
+
+// LV2 hosts send the transport only when it changes; blocks in between have no position.
+TEST_F (SyncTest, BlocksWithoutAReportRunOnFromTheLastOne)
+{
+    pause (50);
+    ASSERT_TRUE (playsFrames (hostBlock (true, 1000), 1000));
+
+    head.hasPosition = false;
+    for (int b = 1; b < 20; ++b)
+        ASSERT_TRUE (playsFrames (render (block, &head), 1000 + b * block)) << b;
+    EXPECT_TRUE (player.isPlaying());
+
+    // Stopped, with no reports after: silence.
+    hostBlock (false, 1000 + 20 * block);
+    head.hasPosition = false;
+    EXPECT_EQ (render (block, &head).getMagnitude (0, block), 0.0f);
+    EXPECT_FALSE (player.isPlaying());
+}

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# DAW sync in a real host: jalv restores a state with a file whose samples encode their
+# own frame number and DAW sync on; a JACK client starts, stops and locates the JACK
+# transport at chosen cycles and records the plug-in's output, which must follow the
+# host to the sample (silence only while stopped, past the file's end, or briefly while
+# a new place is decoded).
+#   lv2-jalv-dawsync.sh LV2_BUNDLE_DIR PLUGIN_URI WORK_DIR PROBE_BINARY
+set -euo pipefail
+
+BUNDLE="$(realpath "$1")" URI="$2" WORK="$3" PROBE="$4"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+mkdir -p "$WORK"
+cd "$WORK"
+rm -rf state record.bin jalv.fifo
+
+export JACK_DEFAULT_SERVER="pelka-sync-$$"
+export LV2_PATH="$(dirname "$BUNDLE")"
+export JACK_NO_AUDIO_RESERVATION=1
+
+JACKD_PID="" JALV_PID=""
+cleanup() {
+    [ -n "$JALV_PID" ] && kill "$JALV_PID" 2>/dev/null || true
+    exec 3>&- 2>/dev/null || true
+    [ -n "$JALV_PID" ] && wait "$JALV_PID" 2>/dev/null || true
+    [ -n "$JACKD_PID" ] && kill "$JACKD_PID" 2>/dev/null && wait "$JACKD_PID" 2>/dev/null || true
+    rm -rf /tmp/jalv-?????? 2>/dev/null || true
+    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* 2>/dev/null || true
+}
+trap cleanup EXIT
+
+SECONDS_OF_FILE=10
+python3 "$HERE/dawsync.py" coded "$WORK/coded.wav" "$SECONDS_OF_FILE"
+python3 "$HERE/dawsync.py" state "$WORK/state" "$URI" "$WORK/coded.wav"
+
+timeout 120 jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > jackd.log 2>&1 &
+JACKD_PID=$!
+timeout 20 jack_wait -w > /dev/null
+
+mkfifo jalv.fifo
+timeout 100 stdbuf -oL -eL jalv -x -n plug -l "$WORK/state" "$URI" < jalv.fifo > jalv.log 2>&1 &
+JALV_PID=$!
+exec 3> jalv.fifo
+
+for _ in $(seq 100); do
+    jack_lsp 2>/dev/null | grep -q '^plug:audio_out_2$' && break
+    sleep 0.1
+done
+jack_lsp | grep -q '^plug:audio_out_2$' || { echo "jalv did not start"; cat jalv.log; exit 1; }
+# The restored playlist is listed and the file loaded in the background.
+sleep 2
+
+# Cycles of 256 frames (5.3 ms). Stop and start in place, a locate while rolling, a
+# one-cycle stop, a locate while stopped, JACK's wrapped negative locate (2^32 - 48000),
+# running past the end, and back into the file.
+cat > steps.txt <<STEPS
+20 start
+300 stop
+340 start
+500 locate 240000
+700 stop
+701 start
+900 stop
+920 locate 100000
+960 start
+1200 locate 4294919296
+1300 locate 479000
+1500 locate 5000
+STEPS
+
+timeout 60 "$PROBE" steps.txt record.bin 1700 plug > probe.log 2>&1 || { echo "probe failed"; cat probe.log jalv.log; exit 1; }
+kill -0 "$JALV_PID" 2>/dev/null || { echo "jalv died"; cat jalv.log; exit 1; }
+
+python3 "$HERE/dawsync.py" check record.bin $((SECONDS_OF_FILE * 48000))
