@@ -29,7 +29,8 @@ target_compile_definitions(PelkaDravishTests PRIVATE
     $<TARGET_GENEX_EVAL:PelkaDravish,$<TARGET_PROPERTY:PelkaDravish,COMPILE_DEFINITIONS>>)
 target_compile_definitions(PelkaDravishTests PRIVATE PELKA_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/snapshots"
     PELKA_FUZZ_DIR="${CMAKE_BINARY_DIR}/fuzz"
-    PELKA_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+    PELKA_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
+    PELKA_PROJECT_VERSION="${PROJECT_VERSION}")
 target_link_libraries(PelkaDravishTests PRIVATE PelkaDravish GTest::gtest Threads::Threads ${CMAKE_DL_LIBS})
 
 if(PELKA_SANITIZER STREQUAL "")

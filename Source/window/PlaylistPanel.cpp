@@ -39,6 +39,12 @@ PlaylistPanel::PlaylistPanel (Playlist& p, PlaylistPlayback& b, FilePlayer& f) :
     for (auto* b : {&playPauseButton, &stopButton, &previousButton, &nextButton, &revealButton})
         addAndMakeVisible (*b);
 
+    playPauseButton.setTooltip ("Play or pause the selected file (Space)");
+    stopButton.setTooltip ("Stop and go back to the start");
+    previousButton.setTooltip ("Previous file");
+    nextButton.setTooltip ("Next file");
+    revealButton.setTooltip ("Show the selected file in the file manager");
+
     playPauseButton.onClick = [this] { togglePlayPause(); };
     stopButton.onClick = [this] { stop(); };
     previousButton.onClick = [this] { selectPrevious(); };
@@ -58,6 +64,7 @@ void PlaylistPanel::playlistChanged()
 {
     listBox.updateContent();
     listBox.repaint();
+    repaint(); // the empty list's words come and go
 }
 
 void PlaylistPanel::playlistSelectionChanged()
@@ -70,6 +77,24 @@ void PlaylistPanel::playlistSelectionChanged()
 void PlaylistPanel::paint (juce::Graphics& g)
 {
     g.fillAll (Theme::colour (Theme::Role::background));
+}
+
+void PlaylistPanel::paintOverChildren (juce::Graphics& g)
+{
+    if (playlist.size() > 0)
+        return;
+
+    // An empty list says what it is for.
+    const auto area = listBox.getBounds().reduced (12).toFloat();
+    g.setColour (textBase().withAlpha ((juce::uint8) 0xb3));
+    g.setFont (juce::Font (13.0f, juce::Font::bold));
+    g.drawFittedText (emptyTitle,
+                      area.withHeight (40.0f).withCentre (area.getCentre().translated (0.0f, -20.0f)).toNearestInt(),
+                      juce::Justification::centred, 2);
+    g.setFont (juce::Font (11.0f, juce::Font::plain));
+    g.drawFittedText (emptyHint,
+                      area.withHeight (48.0f).withCentre (area.getCentre().translated (0.0f, 24.0f)).toNearestInt(),
+                      juce::Justification::centred, 3);
 }
 
 void PlaylistPanel::resized()

@@ -18,6 +18,12 @@ public:
     ~PlaylistPanel() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+
+    /** What the empty list says. */
+    inline static const juce::String emptyTitle{"Drop audio files or folders here"};
+    inline static const juce::String emptyHint{"Drag them from your file manager onto this list: WAV, AIFF, FLAC and "
+                                               "MP3, folders with everything in them"};
     void resized() override;
 
     int getNumRows() override;

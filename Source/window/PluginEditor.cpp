@@ -24,6 +24,9 @@ const juce::String fullscreenGlyph = utf8 ("\xe2\x9b\xb6"); // U+26F6
 const juce::String hidePanelText = utf8 ("\xe2\x96\xb2 Hide Import Panel");
 const juce::String showPanelText = utf8 ("\xe2\x96\xbc Show Import Panel");
 
+// The build's own version, from the CMake project: one source of truth.
+const juce::String version (JucePlugin_VersionString);
+
 juce::Colour fromHex (const char* argb)
 {
     return juce::Colour::fromString (argb);
@@ -58,7 +61,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     setResizable (true, true);
     setResizeLimits (650, 500, 1600, 1200);
 
-    titleLabel.setText ("Pelka Dravish v0.0.1", juce::dontSendNotification);
+    titleLabel.setText (titleText(), juce::dontSendNotification);
     titleLabel.setFont (juce::Font (20.0f, juce::Font::bold));
     titleLabel.setJustificationType (juce::Justification::left);
     addAndMakeVisible (titleLabel);
@@ -69,6 +72,9 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     themeButton.setButtonText (sunGlyph);
     addAndMakeVisible (fullscreenButton);
     addAndMakeVisible (themeButton);
+
+    fullscreenButton.setTooltip ("Full screen");
+    themeButton.setTooltip ("Light or dark theme");
 
     fullscreenButton.onClick = [this]
     {
@@ -90,6 +96,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
 
     logScaleButton.setClickingTogglesState (true);
     logScaleButton.setToggleState (false, juce::dontSendNotification);
+    logScaleButton.setTooltip ("Logarithmic frequency axis for the spectrum and the sonogram");
     logScaleButton.addListener (this);
     addAndMakeVisible (logScaleButton);
 
@@ -140,14 +147,17 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     addAndMakeVisible (importButton);
 
     clearButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x4cff4444));
+    clearButton.setTooltip ("Unload the file and go back to the live input");
     clearButton.addListener (this);
     addAndMakeVisible (clearButton);
 
     dawSyncButton.setClickingTogglesState (true);
     dawSyncButton.setToggleState (false, juce::dontSendNotification);
+    dawSyncButton.setTooltip ("Play the file where the host's transport is, while it plays");
     dawSyncButton.addListener (this);
     addAndMakeVisible (dawSyncButton);
 
+    playButton.setTooltip ("Play or pause the loaded file");
     playButton.addListener (this);
     addAndMakeVisible (playButton);
 
@@ -634,6 +644,16 @@ void PelkaDravishAudioProcessorEditor::filesDropped (const juce::StringArray& fi
 }
 
 //==============================================================================
+juce::String PelkaDravishAudioProcessorEditor::titleText()
+{
+    return "Pelka Dravish v" + version;
+}
+
+juce::String PelkaDravishAudioProcessorEditor::iconVersionText()
+{
+    return "v" + version + " (Release)";
+}
+
 juce::Image PelkaDravishAudioProcessorEditor::createAppIconImage()
 {
     juce::Image image (juce::Image::ARGB, 128, 128, true);
@@ -670,7 +690,7 @@ juce::Image PelkaDravishAudioProcessorEditor::createAppIconImage()
 
     g.setFont (font.withHeight (8.0f));
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x99));
-    g.drawText ("v0.0.1 (Release)", juce::Rectangle<float> (0.0f, 97.0f, 128.0f, 12.0f), juce::Justification::centred,
+    g.drawText (iconVersionText(), juce::Rectangle<float> (0.0f, 97.0f, 128.0f, 12.0f), juce::Justification::centred,
                 true);
 
     return image;

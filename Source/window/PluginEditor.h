@@ -39,6 +39,10 @@ public:
 
     static juce::Image createAppIconImage();
 
+    /** "Pelka Dravish v" and the build's version; the icon's line "vX.Y.Z (Release)". */
+    static juce::String titleText();
+    static juce::String iconVersionText();
+
     /** The position slider's seek: only while the user drags it, with a file
         loaded and DAW sync off. */
     void seekFromPositionSlider (bool userIsDragging);
@@ -93,6 +97,7 @@ private:
     void refreshTransportControls();
 
     std::vector<float> drainLeft, drainRight;
+    juce::TooltipWindow tooltipWindow{this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelkaDravishAudioProcessorEditor)
 };

@@ -78,7 +78,7 @@ TEST (EmbeddedFonts, EveryTextOfTheWindowHasItsGlyphs)
         texts.push_back ({utf8 (glyph), EmbeddedFonts::fontFor (utf8 (glyph), 16.0f)});
 
     // Labels, group caption, combo items and the menu.
-    texts.push_back ({"Pelka Dravish v0.0.1", editor.titleLabel.getFont()});
+    texts.push_back ({PelkaDravishAudioProcessorEditor::titleText(), editor.titleLabel.getFont()});
     texts.push_back ({"Scope: 950 - 22.0k Hz", editor.scopeRangeLabel.getFont()});
     for (const char* mode : {"Mode: Live Input (Hardware / DAW)", "File: Mix_v2 (final) [DAW Synced]"})
         texts.push_back ({mode, editor.modeLabel.getFont()});
@@ -99,7 +99,7 @@ TEST (EmbeddedFonts, EveryTextOfTheWindowHasItsGlyphs)
 
     // The icon's lines.
     texts.push_back ({"Pelka Dravish", juce::Font (11.0f, juce::Font::bold)});
-    texts.push_back ({"v0.0.1 (Release)", juce::Font (8.0f, juce::Font::bold)});
+    texts.push_back ({PelkaDravishAudioProcessorEditor::iconVersionText(), juce::Font (8.0f, juce::Font::bold)});
 
     expectAllGlyphs (texts);
 }

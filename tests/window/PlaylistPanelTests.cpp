@@ -179,3 +179,27 @@ TEST_F (PanelFixture, StripOfFiveButtons)
     EXPECT_EQ (panel->nextButton.getWidth(), 0);
     EXPECT_EQ (panel->revealButton.getBounds(), juce::Rectangle<int> (2, 2, 0, 16));
 }
+
+TEST (PlaylistPanelEmpty, SaysFilesCanBeDroppedAndButtonsExplainThemselves)
+{
+    juce::AudioFormatManager formats;
+    Playlist playlist;
+    FilePlayer player (formats);
+    PlaylistPlayback playback (playlist, player);
+    PlaylistPanel panel (playlist, playback, player);
+    panel.setSize (250, 400);
+
+    // Drawn in the list's area: text pixels differ from the empty list's background.
+    const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+    const auto background = image.getPixelAt (5, 5);
+    int textPixels = 0;
+    for (int y = 120; y < 260; ++y)
+        for (int x = 0; x < 250; ++x)
+            textPixels += image.getPixelAt (x, y) != background ? 1 : 0;
+    EXPECT_GT (textPixels, 200);
+
+    // Every symbol-only button says what it does.
+    for (auto* b :
+         {&panel.playPauseButton, &panel.stopButton, &panel.previousButton, &panel.nextButton, &panel.revealButton})
+        EXPECT_TRUE (b->getTooltip().isNotEmpty()) << b->getButtonText();
+}

@@ -511,3 +511,9 @@ TEST_F (EditorFixture, SettingsOutliveTheWindowAndFollowARestoredState)
     EXPECT_FALSE (editor->spectrum.isVisible());
     EXPECT_TRUE (editor->importGroup.isVisible());
 }
+
+TEST_F (EditorFixture, TheTitleAndTheIconShowTheProjectsVersion)
+{
+    EXPECT_EQ (editor->titleLabel.getText(), juce::String ("Pelka Dravish v") + PELKA_PROJECT_VERSION);
+    EXPECT_EQ (Editor::iconVersionText(), juce::String ("v") + PELKA_PROJECT_VERSION + " (Release)");
+}
