@@ -59,15 +59,15 @@ TEST (EmbeddedFonts, EveryTextOfTheWindowHasItsGlyphs)
         b.setButtonText (text);
         return Drawn{text, laf.getTextButtonFont (b, b.getHeight())};
     };
-    texts.push_back (buttonFont (editor.logScaleButton, "Log Scale"));
-    texts.push_back (buttonFont (editor.dawSyncButton, "DAW Sync: OFF"));
-    texts.push_back (buttonFont (editor.dawSyncButton, "DAW Sync: ON"));
-    texts.push_back (buttonFont (editor.importButton, "Import File..."));
-    texts.push_back (buttonFont (editor.clearButton, "Clear File"));
-    texts.push_back (buttonFont (editor.playButton, "Play"));
-    texts.push_back (buttonFont (editor.playButton, "Pause"));
-    texts.push_back (buttonFont (editor.importPanelToggle, utf8 ("\xe2\x96\xb2 Hide Import Panel")));
-    texts.push_back (buttonFont (editor.importPanelToggle, utf8 ("\xe2\x96\xbc Show Import Panel")));
+    texts.push_back (buttonFont (editor.visualiserControls.logScaleButton, "Log Scale"));
+    texts.push_back (buttonFont (editor.importSection.dawSyncButton, "DAW Sync: OFF"));
+    texts.push_back (buttonFont (editor.importSection.dawSyncButton, "DAW Sync: ON"));
+    texts.push_back (buttonFont (editor.importSection.importButton, "Import File..."));
+    texts.push_back (buttonFont (editor.importSection.clearButton, "Clear File"));
+    texts.push_back (buttonFont (editor.importSection.playButton, "Play"));
+    texts.push_back (buttonFont (editor.importSection.playButton, "Pause"));
+    texts.push_back (buttonFont (editor.visualiserControls.importPanelToggle, utf8 ("\xe2\x96\xb2 Hide Import Panel")));
+    texts.push_back (buttonFont (editor.visualiserControls.importPanelToggle, utf8 ("\xe2\x96\xbc Show Import Panel")));
     for (auto* b :
          {&editor.playlistPanel.playPauseButton, &editor.playlistPanel.stopButton, &editor.playlistPanel.previousButton,
           &editor.playlistPanel.nextButton, &editor.playlistPanel.revealButton})
@@ -78,13 +78,14 @@ TEST (EmbeddedFonts, EveryTextOfTheWindowHasItsGlyphs)
         texts.push_back ({utf8 (glyph), EmbeddedFonts::fontFor (utf8 (glyph), 16.0f)});
 
     // Labels, group caption, combo items and the menu.
-    texts.push_back ({PelkaDravishAudioProcessorEditor::titleText(), editor.titleLabel.getFont()});
-    texts.push_back ({"Scope: 950 - 22.0k Hz", editor.scopeRangeLabel.getFont()});
+    texts.push_back ({TitleBar::titleText(), editor.titleBar.titleLabel.getFont()});
+    texts.push_back ({"Scope: 950 - 22.0k Hz", editor.visualiserControls.scopeRangeLabel.getFont()});
     for (const char* mode : {"Mode: Live Input (Hardware / DAW)", "File: Mix_v2 (final) [DAW Synced]"})
-        texts.push_back ({mode, editor.modeLabel.getFont()});
+        texts.push_back ({mode, editor.importSection.modeLabel.getFont()});
     texts.push_back ({"Audio File Source / Offline Import", juce::Font (15.0f)});
-    for (int i = 0; i < editor.viewModeBox.getNumItems(); ++i)
-        texts.push_back ({editor.viewModeBox.getItemText (i), laf.getComboBoxFont (editor.viewModeBox)});
+    for (int i = 0; i < editor.visualiserControls.viewModeBox.getNumItems(); ++i)
+        texts.push_back ({editor.visualiserControls.viewModeBox.getItemText (i),
+                          laf.getComboBoxFont (editor.visualiserControls.viewModeBox)});
     texts.push_back ({"Show Album Artwork", laf.getPopupMenuFont()});
 
     // Views and playlist rows.
@@ -99,7 +100,7 @@ TEST (EmbeddedFonts, EveryTextOfTheWindowHasItsGlyphs)
 
     // The icon's lines.
     texts.push_back ({"Pelka Dravish", juce::Font (11.0f, juce::Font::bold)});
-    texts.push_back ({PelkaDravishAudioProcessorEditor::iconVersionText(), juce::Font (8.0f, juce::Font::bold)});
+    texts.push_back ({TitleBar::iconVersionText(), juce::Font (8.0f, juce::Font::bold)});
 
     expectAllGlyphs (texts);
 }

@@ -39,7 +39,7 @@ TEST (EditorSnapshot, BothThemesWithAPlaylistAndLiveLookingAudio)
         Theme::isLightTheme = false;
         PelkaDravishAudioProcessorEditor editor (processor);
         if (light)
-            editor.themeButton.triggerClick();
+            editor.titleBar.themeButton.triggerClick();
 
         if (!light)
         {

@@ -18,6 +18,18 @@ using Bounds = juce::Rectangle<int>;
 
 struct EditorFixture : public ::testing::Test
 {
+    /** Visible itself and through every section up to the window. */
+    bool visibleInWindow (const juce::Component& c) const
+    {
+        for (auto* p = &c; p != editor.get(); p = p->getParentComponent())
+            if (p == nullptr || !p->isVisible())
+                return false;
+        return true;
+    }
+
+    /** A control's bounds in the window's coordinates, whichever section holds it. */
+    juce::Rectangle<int> inWindow (juce::Component& c) const { return editor->getLocalArea (&c, c.getLocalBounds()); }
+
     Processor processor;
     std::unique_ptr<Editor> editor;
 
@@ -59,51 +71,70 @@ juce::File writeTone (const juce::File& f, double seconds, double rate = 44100.0
 TEST_F (EditorFixture, DefaultLayoutWithTheImportPanelShown)
 {
     const std::pair<juce::Component*, Bounds> expected[] = {
-        {&editor->fullscreenButton, {909, 4, 26, 35}},     {&editor->themeButton, {875, 4, 26, 35}},
-        {&editor->titleLabel, {49, 15, 266, 35}},          {&editor->playlistPanel, {15, 50, 250, 735}},
-        {&editor->importPanelToggle, {657, 682, 276, 21}}, {&editor->logScaleButton, {657, 707, 86, 21}},
-        {&editor->viewModeBox, {747, 707, 186, 21}},       {&editor->scopeRangeLabel, {657, 732, 276, 16}},
-        {&editor->scopeRangeSlider, {657, 752, 276, 31}},  {&editor->importGroup, {280, 680, 375, 105}},
-        {&editor->importButton, {290, 700, 110, 25}},      {&editor->clearButton, {405, 700, 85, 25}},
-        {&editor->dawSyncButton, {495, 700, 105, 25}},     {&editor->modeLabel, {610, 700, 35, 25}},
-        {&editor->playButton, {290, 725, 70, 30}},         {&editor->positionSlider, {362, 727, 281, 26}},
-        {&editor->dbRangeSlider, {900, 60, 35, 610}},      {&editor->oscilloscope, {280, 52, 620, 206}},
-        {&editor->spectrum, {280, 262, 620, 206}},         {&editor->waterfall, {280, 472, 620, 206}},
+        {&editor->titleBar.fullscreenButton, {909, 4, 26, 35}},
+        {&editor->titleBar.themeButton, {875, 4, 26, 35}},
+        {&editor->titleBar.titleLabel, {49, 15, 266, 35}},
+        {&editor->playlistPanel, {15, 50, 250, 735}},
+        {&editor->visualiserControls.importPanelToggle, {657, 682, 276, 21}},
+        {&editor->visualiserControls.logScaleButton, {657, 707, 86, 21}},
+        {&editor->visualiserControls.viewModeBox, {747, 707, 186, 21}},
+        {&editor->visualiserControls.scopeRangeLabel, {657, 732, 276, 16}},
+        {&editor->visualiserControls.scopeRangeSlider, {657, 752, 276, 31}},
+        {&editor->importSection.importGroup, {280, 680, 375, 105}},
+        {&editor->importSection.importButton, {290, 700, 110, 25}},
+        {&editor->importSection.clearButton, {405, 700, 85, 25}},
+        {&editor->importSection.dawSyncButton, {495, 700, 105, 25}},
+        {&editor->importSection.modeLabel, {610, 700, 35, 25}},
+        {&editor->importSection.playButton, {290, 725, 70, 30}},
+        {&editor->importSection.positionSlider, {362, 727, 281, 26}},
+        {&editor->dbRangeSlider, {900, 60, 35, 610}},
+        {&editor->oscilloscope, {280, 52, 620, 206}},
+        {&editor->spectrum, {280, 262, 620, 206}},
+        {&editor->waterfall, {280, 472, 620, 206}},
     };
 
     ASSERT_EQ (editor->getWidth(), 950);
     ASSERT_EQ (editor->getHeight(), 800);
     for (const auto& [component, bounds] : expected)
-        EXPECT_EQ (component->getBounds(), bounds) << component->getName() << " " << component->getBounds().toString();
+        EXPECT_EQ (inWindow (*component), bounds) << inWindow (*component).toString();
 }
 
 TEST_F (EditorFixture, LayoutWithTheImportPanelHidden)
 {
-    editor->importPanelToggle.triggerClick();
+    editor->visualiserControls.importPanelToggle.triggerClick();
     testhelpers::pumpMessages (20);
-    ASSERT_TRUE (editor->importPanelHidden);
-    EXPECT_EQ (editor->importPanelToggle.getButtonText(), juce::String::fromUTF8 ("\xe2\x96\xbc Show Import Panel"));
+    ASSERT_TRUE (!editor->visualiserControls.isImportPanelShown());
+    EXPECT_EQ (editor->visualiserControls.importPanelToggle.getButtonText(),
+               juce::String::fromUTF8 ("\xe2\x96\xbc Show Import Panel"));
 
     const std::pair<juce::Component*, Bounds> expected[] = {
-        {&editor->importPanelToggle, {282, 752, 136, 31}}, {&editor->viewModeBox, {422, 752, 176, 31}},
-        {&editor->logScaleButton, {602, 752, 86, 31}},     {&editor->scopeRangeSlider, {692, 752, 101, 31}},
-        {&editor->scopeRangeLabel, {797, 752, 136, 31}},   {&editor->dbRangeSlider, {900, 60, 35, 680}},
-        {&editor->oscilloscope, {280, 52, 620, 229}},      {&editor->spectrum, {280, 285, 620, 229}},
-        {&editor->waterfall, {280, 518, 620, 230}},        {&editor->playlistPanel, {15, 50, 250, 735}},
+        {&editor->visualiserControls.importPanelToggle, {282, 752, 136, 31}},
+        {&editor->visualiserControls.viewModeBox, {422, 752, 176, 31}},
+        {&editor->visualiserControls.logScaleButton, {602, 752, 86, 31}},
+        {&editor->visualiserControls.scopeRangeSlider, {692, 752, 101, 31}},
+        {&editor->visualiserControls.scopeRangeLabel, {797, 752, 136, 31}},
+        {&editor->dbRangeSlider, {900, 60, 35, 680}},
+        {&editor->oscilloscope, {280, 52, 620, 229}},
+        {&editor->spectrum, {280, 285, 620, 229}},
+        {&editor->waterfall, {280, 518, 620, 230}},
+        {&editor->playlistPanel, {15, 50, 250, 735}},
     };
     for (const auto& [component, bounds] : expected)
-        EXPECT_EQ (component->getBounds(), bounds) << component->getBounds().toString();
+        EXPECT_EQ (inWindow (*component), bounds) << inWindow (*component).toString();
 
-    for (juce::Component* c : {(juce::Component*) &editor->importGroup, (juce::Component*) &editor->importButton,
-                               (juce::Component*) &editor->clearButton, (juce::Component*) &editor->dawSyncButton,
-                               (juce::Component*) &editor->playButton, (juce::Component*) &editor->positionSlider,
-                               (juce::Component*) &editor->modeLabel})
-        EXPECT_FALSE (c->isVisible());
+    for (juce::Component* c :
+         {(juce::Component*) &editor->importSection.importGroup, (juce::Component*) &editor->importSection.importButton,
+          (juce::Component*) &editor->importSection.clearButton,
+          (juce::Component*) &editor->importSection.dawSyncButton, (juce::Component*) &editor->importSection.playButton,
+          (juce::Component*) &editor->importSection.positionSlider,
+          (juce::Component*) &editor->importSection.modeLabel})
+        EXPECT_FALSE (visibleInWindow (*c));
 
-    editor->importPanelToggle.triggerClick();
+    editor->visualiserControls.importPanelToggle.triggerClick();
     testhelpers::pumpMessages (20);
-    EXPECT_EQ (editor->importPanelToggle.getButtonText(), juce::String::fromUTF8 ("\xe2\x96\xb2 Hide Import Panel"));
-    EXPECT_TRUE (editor->importGroup.isVisible());
+    EXPECT_EQ (editor->visualiserControls.importPanelToggle.getButtonText(),
+               juce::String::fromUTF8 ("\xe2\x96\xb2 Hide Import Panel"));
+    EXPECT_TRUE (visibleInWindow (editor->importSection.importGroup));
 }
 
 TEST_F (EditorFixture, ViewModesShowOneViewOverTheWholeArea)
@@ -115,16 +146,16 @@ TEST_F (EditorFixture, ViewModesShowOneViewOverTheWholeArea)
     };
     for (const auto c : {Case{2, &editor->oscilloscope}, Case{3, &editor->spectrum}, Case{4, &editor->waterfall}})
     {
-        editor->viewModeBox.setSelectedId (c.id, juce::sendNotificationSync);
+        editor->visualiserControls.viewModeBox.setSelectedId (c.id, juce::sendNotificationSync);
         EXPECT_EQ (c.shown->getBounds(), Bounds (280, 52, 620, 626));
         for (juce::Component* view : {(juce::Component*) &editor->oscilloscope, (juce::Component*) &editor->spectrum,
                                       (juce::Component*) &editor->waterfall})
             EXPECT_EQ (view->isVisible(), view == c.shown) << "id " << c.id;
     }
 
-    EXPECT_EQ (editor->viewModeBox.getNumItems(), 4);
-    EXPECT_EQ (editor->viewModeBox.getItemText (2), "Only FFT (Spectrum)");
-    editor->viewModeBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (editor->visualiserControls.viewModeBox.getNumItems(), 4);
+    EXPECT_EQ (editor->visualiserControls.viewModeBox.getItemText (2), "Only FFT (Spectrum)");
+    editor->visualiserControls.viewModeBox.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_TRUE (editor->oscilloscope.isVisible() && editor->spectrum.isVisible() && editor->waterfall.isVisible());
     EXPECT_EQ (editor->oscilloscope.getBounds(), Bounds (280, 52, 620, 206));
 }
@@ -132,13 +163,15 @@ TEST_F (EditorFixture, ViewModesShowOneViewOverTheWholeArea)
 TEST_F (EditorFixture, MinimumSizeLeavesNoNegativeSizes)
 {
     editor->setSize (650, 500);
-    EXPECT_EQ (editor->importGroup.getBounds(), Bounds (280, 380, 75, 105));
-    EXPECT_EQ (editor->importButton.getWidth(), 55);
-    EXPECT_EQ (editor->playButton.getWidth(), 55);
+    EXPECT_EQ (inWindow (editor->importSection.importGroup), Bounds (280, 380, 75, 105));
+    EXPECT_EQ (editor->importSection.importButton.getWidth(), 55);
+    EXPECT_EQ (editor->importSection.playButton.getWidth(), 55);
     for (juce::Component* c : editor->getChildren())
         EXPECT_TRUE (c->getWidth() >= 0 && c->getHeight() >= 0) << c->getBounds().toString();
-    for (juce::Component* c : {(juce::Component*) &editor->clearButton, (juce::Component*) &editor->dawSyncButton,
-                               (juce::Component*) &editor->modeLabel, (juce::Component*) &editor->positionSlider})
+    for (juce::Component* c :
+         {(juce::Component*) &editor->importSection.clearButton,
+          (juce::Component*) &editor->importSection.dawSyncButton, (juce::Component*) &editor->importSection.modeLabel,
+          (juce::Component*) &editor->importSection.positionSlider})
         EXPECT_EQ (c->getWidth(), 0);
 }
 
@@ -226,12 +259,12 @@ TEST_F (EditorFixture, RangeControlsReachBothViews)
     EXPECT_EQ (editor->spectrum.minDb, -100.0f);
     EXPECT_EQ (editor->waterfall.maxDb, 0.0f);
 
-    editor->scopeRangeSlider.setMinAndMaxValues (1500.0, 20000.0, juce::sendNotificationSync);
-    EXPECT_EQ (editor->scopeRangeLabel.getText(), "Scope: 1.5k - 20.0k Hz");
+    editor->visualiserControls.scopeRangeSlider.setMinAndMaxValues (1500.0, 20000.0, juce::sendNotificationSync);
+    EXPECT_EQ (editor->visualiserControls.scopeRangeLabel.getText(), "Scope: 1.5k - 20.0k Hz");
     EXPECT_EQ (editor->spectrum.minFreq, 1500.0f);
     EXPECT_EQ (editor->waterfall.minFreq, 1500.0f);
-    editor->scopeRangeSlider.setMinAndMaxValues (950.0, 22050.0, juce::sendNotificationSync);
-    EXPECT_EQ (editor->scopeRangeLabel.getText(), "Scope: 950 - 22.0k Hz");
+    editor->visualiserControls.scopeRangeSlider.setMinAndMaxValues (950.0, 22050.0, juce::sendNotificationSync);
+    EXPECT_EQ (editor->visualiserControls.scopeRangeLabel.getText(), "Scope: 950 - 22.0k Hz");
 
     // An old waterfall row keeps its colour when the level range changes.
     std::array<float, 1025> loud, quiet;
@@ -246,7 +279,7 @@ TEST_F (EditorFixture, RangeControlsReachBothViews)
     editor->waterfall.addRow (loud, quiet);
     EXPECT_NE (editor->waterfall.historyImage.getPixelAt (100, 0), before);
 
-    editor->logScaleButton.triggerClick();
+    editor->visualiserControls.logScaleButton.triggerClick();
     testhelpers::pumpMessages (20);
     EXPECT_TRUE (editor->spectrum.logScale);
     EXPECT_TRUE (editor->waterfall.logScale);
@@ -257,26 +290,26 @@ TEST_F (EditorFixture, PositionSliderSeeksOnlyWhileDragged)
     testhelpers::TempFolder temp;
     processor.prepareToPlay (44100.0, 512);
     processor.getPlayback().loadFile (writeTone (temp.getFile ("a.wav"), 4.0));
-    editor->updateTransportUI();
+    editor->importSection.update();
 
     // A value change without the mouse on the slider does not seek.
-    editor->positionSlider.setValue (0.5, juce::sendNotificationSync);
+    editor->importSection.positionSlider.setValue (0.5, juce::sendNotificationSync);
     EXPECT_EQ (processor.getFilePlayer().getPositionSeconds(), 0.0);
 
-    editor->seekFromPositionSlider (false);
+    editor->importSection.seekFromPositionSlider (false);
     EXPECT_EQ (processor.getFilePlayer().getPositionSeconds(), 0.0);
 
     // Dragging does, but not while DAW sync drives the transport.
-    editor->seekFromPositionSlider (true);
+    editor->importSection.seekFromPositionSlider (true);
     EXPECT_NEAR (processor.getFilePlayer().getPositionSeconds(), 2.0, 0.01);
 
     // The audio thread carries the seek out; then the host owns the position.
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
     processor.processBlock (block, midi);
-    editor->positionSlider.setValue (0.25, juce::dontSendNotification);
+    editor->importSection.positionSlider.setValue (0.25, juce::dontSendNotification);
     processor.getFilePlayer().setDawSync (true);
-    editor->seekFromPositionSlider (true);
+    editor->importSection.seekFromPositionSlider (true);
     EXPECT_NEAR (processor.getFilePlayer().getPositionSeconds(), 2.0, 0.01);
 }
 
@@ -309,17 +342,18 @@ TEST_F (EditorFixture, TransportStatesInBothThemes)
             if (c.loaded)
                 processor.getPlayback().loadFile (file);
             else
-                editor->clearButton.triggerClick();
+                editor->importSection.clearButton.triggerClick();
             processor.getFilePlayer().setDawSync (c.synced);
-            editor->updateTransportUI();
+            editor->importSection.update();
 
-            EXPECT_EQ (editor->playButton.isEnabled(), c.playEnabled) << c.name;
-            EXPECT_EQ (editor->positionSlider.isEnabled(), c.playEnabled) << c.name;
-            EXPECT_EQ (editor->clearButton.isEnabled(), c.clearEnabled) << c.name;
-            EXPECT_EQ (editor->dawSyncButton.isEnabled(), c.clearEnabled) << c.name;
-            EXPECT_TRUE (editor->importButton.isEnabled());
-            EXPECT_EQ (editor->modeLabel.getText(), c.text) << c.name;
-            EXPECT_EQ (editor->modeLabel.findColour (juce::Label::textColourId).getARGB(), light ? c.light : c.dark)
+            EXPECT_EQ (editor->importSection.playButton.isEnabled(), c.playEnabled) << c.name;
+            EXPECT_EQ (editor->importSection.positionSlider.isEnabled(), c.playEnabled) << c.name;
+            EXPECT_EQ (editor->importSection.clearButton.isEnabled(), c.clearEnabled) << c.name;
+            EXPECT_EQ (editor->importSection.dawSyncButton.isEnabled(), c.clearEnabled) << c.name;
+            EXPECT_TRUE (editor->importSection.importButton.isEnabled());
+            EXPECT_EQ (editor->importSection.modeLabel.getText(), c.text) << c.name;
+            EXPECT_EQ (editor->importSection.modeLabel.findColour (juce::Label::textColourId).getARGB(),
+                       light ? c.light : c.dark)
                 << c.name << (light ? " light" : " dark");
         }
         testhelpers::pumpMessages (10);
@@ -331,23 +365,23 @@ TEST_F (EditorFixture, ClearWhileSyncedAndPlayingReturnsToLiveInput)
     testhelpers::TempFolder temp;
     processor.prepareToPlay (44100.0, 512);
     processor.getPlayback().loadFile (writeTone (temp.getFile ("a.wav"), 2.0));
-    editor->updateTransportUI();
+    editor->importSection.update();
 
-    editor->dawSyncButton.triggerClick();
+    editor->importSection.dawSyncButton.triggerClick();
     testhelpers::pumpMessages (20);
     ASSERT_TRUE (processor.getFilePlayer().isDawSynced());
-    EXPECT_EQ (editor->dawSyncButton.getButtonText(), "DAW Sync: ON");
+    EXPECT_EQ (editor->importSection.dawSyncButton.getButtonText(), "DAW Sync: ON");
     processor.getFilePlayer().play();
 
-    editor->clearButton.triggerClick();
+    editor->importSection.clearButton.triggerClick();
     testhelpers::pumpMessages (20);
     EXPECT_FALSE (processor.getFilePlayer().isPlaying());
     EXPECT_FALSE (processor.getFilePlayer().isDawSynced());
     EXPECT_FALSE (processor.getFilePlayer().isLoaded());
-    EXPECT_FALSE (editor->dawSyncButton.getToggleState());
-    EXPECT_EQ (editor->dawSyncButton.getButtonText(), "DAW Sync: OFF");
-    EXPECT_EQ (editor->positionSlider.getValue(), 0.0);
-    EXPECT_EQ (editor->modeLabel.getText(), "Mode: Live Input (Hardware / DAW)");
+    EXPECT_FALSE (editor->importSection.dawSyncButton.getToggleState());
+    EXPECT_EQ (editor->importSection.dawSyncButton.getButtonText(), "DAW Sync: OFF");
+    EXPECT_EQ (editor->importSection.positionSlider.getValue(), 0.0);
+    EXPECT_EQ (editor->importSection.modeLabel.getText(), "Mode: Live Input (Hardware / DAW)");
 }
 
 TEST_F (EditorFixture, AnUnreadableSelectionSaysWhyAndLeavesNothingLoaded)
@@ -358,18 +392,21 @@ TEST_F (EditorFixture, AnUnreadableSelectionSaysWhyAndLeavesNothingLoaded)
     const auto bad = temp.getFile ("bad.wav");
     bad.replaceWithText ("RIFF, then nothing a reader could use");
     processor.getImporter().import ({good.getFullPathName(), bad.getFullPathName()});
-    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return editor->modeLabel.getText() == "File: good.wav"; }));
+    ASSERT_TRUE (
+        testhelpers::pumpMessagesUntil ([&] { return editor->importSection.modeLabel.getText() == "File: good.wav"; }));
 
     processor.getPlayback().select (1, true);
     testhelpers::pumpMessages (20);
-    EXPECT_EQ (editor->modeLabel.getText(), "Cannot read bad.wav: not a readable WAV, AIFF, FLAC or MP3 file");
-    EXPECT_EQ (editor->modeLabel.findColour (juce::Label::textColourId), Theme::colour (Theme::Role::warning));
-    EXPECT_FALSE (editor->playButton.isEnabled());
+    EXPECT_EQ (editor->importSection.modeLabel.getText(),
+               "Cannot read bad.wav: not a readable WAV, AIFF, FLAC or MP3 file");
+    EXPECT_EQ (editor->importSection.modeLabel.findColour (juce::Label::textColourId),
+               Theme::colour (Theme::Role::warning));
+    EXPECT_FALSE (editor->importSection.playButton.isEnabled());
     EXPECT_FALSE (processor.getFilePlayer().isPlaying());
 
     processor.getPlayback().select (0, false);
     testhelpers::pumpMessages (20);
-    EXPECT_EQ (editor->modeLabel.getText(), "File: good.wav");
+    EXPECT_EQ (editor->importSection.modeLabel.getText(), "File: good.wav");
 }
 
 TEST_F (EditorFixture, PlayButtonAndTickShowThePlayingState)
@@ -377,15 +414,15 @@ TEST_F (EditorFixture, PlayButtonAndTickShowThePlayingState)
     testhelpers::TempFolder temp;
     processor.prepareToPlay (44100.0, 512);
     processor.getPlayback().loadFile (writeTone (temp.getFile ("a.wav"), 2.0));
-    editor->updateTransportUI();
+    editor->importSection.update();
 
-    editor->playButton.triggerClick();
+    editor->importSection.playButton.triggerClick();
     testhelpers::pumpMessages (20);
     EXPECT_TRUE (processor.getFilePlayer().isPlaying());
     processor.getFilePlayer().seek (1.0);
     editor->timerCallback();
-    EXPECT_EQ (editor->playButton.getButtonText(), "Pause");
-    EXPECT_NEAR (editor->positionSlider.getValue(), 0.5, 0.01);
+    EXPECT_EQ (editor->importSection.playButton.getButtonText(), "Pause");
+    EXPECT_NEAR (editor->importSection.positionSlider.getValue(), 0.5, 0.01);
 }
 
 TEST_F (EditorFixture, DropFilter)
@@ -432,30 +469,30 @@ TEST (EditorLifetime, PostedCallbacksNeverReachADestroyedEditor)
 TEST_F (EditorFixture, ThemeButtonFlipsTheThemeAndTheWindowComesBackWithIt)
 {
     const auto sun = juce::String::fromUTF8 ("\xe2\x98\x80"), lightSun = juce::String::fromUTF8 ("\xe2\x98\xbc");
-    EXPECT_EQ (editor->themeButton.getButtonText(), sun);
+    EXPECT_EQ (editor->titleBar.themeButton.getButtonText(), sun);
 
-    editor->themeButton.triggerClick();
+    editor->titleBar.themeButton.triggerClick();
     testhelpers::pumpMessages (20);
     EXPECT_TRUE (Theme::isLightTheme);
-    EXPECT_EQ (editor->themeButton.getButtonText(), lightSun);
-    EXPECT_EQ (editor->titleLabel.findColour (juce::Label::textColourId).getARGB(), 0xff8c20d6u);
+    EXPECT_EQ (editor->titleBar.themeButton.getButtonText(), lightSun);
+    EXPECT_EQ (editor->titleBar.titleLabel.findColour (juce::Label::textColourId).getARGB(), 0xff8c20d6u);
 
     // The choice is the instance's: a window opened again comes back light.
     EXPECT_TRUE (processor.getViewSettings().lightTheme);
     Editor second (processor);
-    EXPECT_EQ (second.themeButton.getButtonText(), lightSun);
-    EXPECT_EQ (second.titleLabel.findColour (juce::Label::textColourId).getARGB(), 0xff8c20d6u);
+    EXPECT_EQ (second.titleBar.themeButton.getButtonText(), lightSun);
+    EXPECT_EQ (second.titleBar.titleLabel.findColour (juce::Label::textColourId).getARGB(), 0xff8c20d6u);
 
-    editor->themeButton.triggerClick();
+    editor->titleBar.themeButton.triggerClick();
     testhelpers::pumpMessages (20);
     EXPECT_FALSE (Theme::isLightTheme);
-    EXPECT_EQ (editor->themeButton.getButtonText(), sun);
+    EXPECT_EQ (editor->titleBar.themeButton.getButtonText(), sun);
 }
 
 //==============================================================================
 TEST (AppIcon, CornersStayTransparentAndTheDiscIsDrawn)
 {
-    const auto icon = Editor::createAppIconImage();
+    const auto icon = TitleBar::createAppIconImage();
     ASSERT_EQ (icon.getWidth(), 128);
     for (const auto [x, y] : {std::pair{0, 0}, std::pair{127, 0}, std::pair{0, 127}, std::pair{127, 127}})
         EXPECT_EQ (icon.getPixelAt (x, y).getAlpha(), 0);
@@ -467,11 +504,11 @@ TEST (AppIcon, CornersStayTransparentAndTheDiscIsDrawn)
 // host restores while it is open, shows them.
 TEST_F (EditorFixture, SettingsOutliveTheWindowAndFollowARestoredState)
 {
-    editor->viewModeBox.setSelectedId (3, juce::sendNotificationSync);
+    editor->visualiserControls.viewModeBox.setSelectedId (3, juce::sendNotificationSync);
     editor->dbRangeSlider.setMinAndMaxValues (-60.0, -12.0, juce::sendNotificationSync);
-    editor->scopeRangeSlider.setMinAndMaxValues (100.0, 10000.0, juce::sendNotificationSync);
-    editor->logScaleButton.triggerClick();
-    editor->importPanelToggle.triggerClick();
+    editor->visualiserControls.scopeRangeSlider.setMinAndMaxValues (100.0, 10000.0, juce::sendNotificationSync);
+    editor->visualiserControls.logScaleButton.triggerClick();
+    editor->visualiserControls.importPanelToggle.triggerClick();
     editor->setSize (1100, 900);
     testhelpers::pumpMessages (20);
 
@@ -486,12 +523,12 @@ TEST_F (EditorFixture, SettingsOutliveTheWindowAndFollowARestoredState)
     editor.reset();
     editor = std::make_unique<Editor> (processor);
     EXPECT_EQ (editor->getWidth(), 1100);
-    EXPECT_EQ (editor->viewModeBox.getSelectedId(), 3);
+    EXPECT_EQ (editor->visualiserControls.viewModeBox.getSelectedId(), 3);
     EXPECT_FALSE (editor->oscilloscope.isVisible());
     EXPECT_TRUE (editor->spectrum.isVisible());
     EXPECT_EQ (editor->dbRangeSlider.getMinValue(), -60.0);
-    EXPECT_TRUE (editor->logScaleButton.getToggleState());
-    EXPECT_FALSE (editor->importGroup.isVisible());
+    EXPECT_TRUE (editor->visualiserControls.logScaleButton.getToggleState());
+    EXPECT_FALSE (visibleInWindow (editor->importSection.importGroup));
     EXPECT_EQ (processor.getViewSettings(), stored) << "opening the window changes nothing";
 
     // A state restored while the window is open shows at the next tick.
@@ -506,14 +543,14 @@ TEST_F (EditorFixture, SettingsOutliveTheWindowAndFollowARestoredState)
     processor.setStateInformation (state.getData(), (int) state.getSize());
     editor->timerCallback();
     EXPECT_EQ (editor->getWidth(), 700);
-    EXPECT_EQ (editor->viewModeBox.getSelectedId(), 2);
+    EXPECT_EQ (editor->visualiserControls.viewModeBox.getSelectedId(), 2);
     EXPECT_TRUE (editor->oscilloscope.isVisible());
     EXPECT_FALSE (editor->spectrum.isVisible());
-    EXPECT_TRUE (editor->importGroup.isVisible());
+    EXPECT_TRUE (visibleInWindow (editor->importSection.importGroup));
 }
 
 TEST_F (EditorFixture, TheTitleAndTheIconShowTheProjectsVersion)
 {
-    EXPECT_EQ (editor->titleLabel.getText(), juce::String ("Pelka Dravish v") + PELKA_PROJECT_VERSION);
-    EXPECT_EQ (Editor::iconVersionText(), juce::String ("v") + PELKA_PROJECT_VERSION + " (Release)");
+    EXPECT_EQ (editor->titleBar.titleLabel.getText(), juce::String ("Pelka Dravish v") + PELKA_PROJECT_VERSION);
+    EXPECT_EQ (TitleBar::iconVersionText(), juce::String ("v") + PELKA_PROJECT_VERSION + " (Release)");
 }

@@ -1,0 +1,42 @@
+// The window's title bar: the icon, the title with the build's version, and the
+// full-screen and theme buttons.
+#pragma once
+
+#include "look/TitleBarButtonLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class TitleBar : public juce::Component
+{
+public:
+    TitleBar();
+    ~TitleBar() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Shows the glyph for the theme and takes the theme's colours. */
+    void setLightTheme (bool light);
+
+    /** Called when the user asks for the other theme. */
+    std::function<void()> onThemeClicked;
+
+    /** "Pelka Dravish v" and the build's version; the icon's line "vX.Y.Z (Release)". */
+    static juce::String titleText();
+    static juce::String iconVersionText();
+    static juce::Image createAppIconImage();
+
+    /** The bar's height, from the window's top edge. */
+    static constexpr int height = 50;
+
+    juce::Label titleLabel;
+    juce::TextButton fullscreenButton, themeButton;
+    juce::Image appIcon;
+
+private:
+    TitleBarButtonLookAndFeel buttonLook;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TitleBar)
+};

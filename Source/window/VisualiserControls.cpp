@@ -1,0 +1,139 @@
+// The views' controls and their two layouts.
+#include "window/VisualiserControls.h"
+
+#include "look/Theme.h"
+#include "views/ViewPainting.h"
+
+namespace
+{
+const juce::String hidePanelText = juce::String::fromUTF8 ("\xe2\x96\xb2 Hide Import Panel");
+const juce::String showPanelText = juce::String::fromUTF8 ("\xe2\x96\xbc Show Import Panel");
+
+// Column layout: row heights; row layout: widths from the left and the label's on the right.
+constexpr int toggleRowHeight = 25, modeRowHeight = 25, labelRowHeight = 20, logButtonWidth = 90;
+constexpr int rowToggleWidth = 140, rowModeWidth = 180, rowLabelWidth = 140, cellInset = 2;
+} // namespace
+
+VisualiserControls::VisualiserControls()
+{
+    importPanelToggle.setButtonText (hidePanelText);
+    importPanelToggle.setColour (juce::TextButton::buttonColourId,
+                                 juce::Colours::darkgrey.withAlpha ((juce::uint8) 0x4c));
+    importPanelToggle.onClick = [this]
+    {
+        setImportPanelShown (!panelShown);
+        if (onImportPanelToggled)
+            onImportPanelToggled();
+    };
+
+    logScaleButton.setClickingTogglesState (true);
+    logScaleButton.setTooltip ("Logarithmic frequency axis for the spectrum and the sonogram");
+    logScaleButton.onClick = [this]
+    {
+        if (onLogScaleChanged)
+            onLogScaleChanged();
+    };
+
+    viewModeBox.addItem ("Show All Panes", 1);
+    viewModeBox.addItem ("Only Wavecycles (Scope)", 2);
+    viewModeBox.addItem ("Only FFT (Spectrum)", 3);
+    viewModeBox.addItem ("Only Waterfall (Sonogram)", 4);
+    viewModeBox.setSelectedId (1, juce::dontSendNotification);
+    viewModeBox.onChange = [this]
+    {
+        if (onViewModeChanged)
+            onViewModeChanged();
+    };
+
+    scopeRangeSlider.setSliderStyle (juce::Slider::TwoValueHorizontal);
+    scopeRangeSlider.setRange (20.0, 22050.0, 1.0);
+    scopeRangeSlider.setMinAndMaxValues (20.0, 20000.0, juce::dontSendNotification);
+    scopeRangeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    scopeRangeSlider.setColour (juce::Slider::thumbColourId, juce::Colour::fromString ("#ffff9100"));
+    scopeRangeSlider.setColour (juce::Slider::trackColourId, juce::Colours::darkgrey.withAlpha ((juce::uint8) 0x66));
+    scopeRangeSlider.onValueChange = [this]
+    {
+        showRangeText();
+        if (onFrequencyRangeChanged)
+            onFrequencyRangeChanged();
+    };
+
+    scopeRangeLabel.setFont (juce::Font (11.0f, juce::Font::plain));
+    showRangeText();
+
+    for (auto* c : std::initializer_list<juce::Component*>{&importPanelToggle, &logScaleButton, &viewModeBox,
+                                                           &scopeRangeSlider, &scopeRangeLabel})
+        addAndMakeVisible (*c);
+}
+
+void VisualiserControls::resized()
+{
+    auto area = getLocalBounds();
+
+    if (rowLayout)
+    {
+        importPanelToggle.setBounds (area.removeFromLeft (rowToggleWidth).reduced (cellInset));
+        viewModeBox.setBounds (area.removeFromLeft (rowModeWidth).reduced (cellInset));
+        logScaleButton.setBounds (area.removeFromLeft (logButtonWidth).reduced (cellInset));
+        scopeRangeLabel.setBounds (area.removeFromRight (rowLabelWidth).reduced (cellInset));
+        scopeRangeSlider.setBounds (area.reduced (cellInset));
+        return;
+    }
+
+    importPanelToggle.setBounds (area.removeFromTop (toggleRowHeight).reduced (cellInset));
+    auto modeRow = area.removeFromTop (modeRowHeight);
+    logScaleButton.setBounds (modeRow.removeFromLeft (logButtonWidth).reduced (cellInset));
+    viewModeBox.setBounds (modeRow.reduced (cellInset));
+    scopeRangeLabel.setBounds (area.removeFromTop (labelRowHeight).reduced (cellInset));
+    scopeRangeSlider.setBounds (area.reduced (cellInset));
+}
+
+void VisualiserControls::setRowLayout (bool row)
+{
+    rowLayout = row;
+    resized();
+}
+
+int VisualiserControls::getViewMode() const
+{
+    const int id = viewModeBox.getSelectedId();
+    return id == 2 ? 1 : id == 3 ? 2 : id == 4 ? 3 : 0;
+}
+
+void VisualiserControls::setViewMode (int mode)
+{
+    viewModeBox.setSelectedId (juce::jlimit (0, 3, mode) + 1, juce::dontSendNotification);
+}
+
+void VisualiserControls::setLogScale (bool log)
+{
+    logScaleButton.setToggleState (log, juce::dontSendNotification);
+}
+
+void VisualiserControls::setFrequencyRange (float minimum, float maximum)
+{
+    scopeRangeSlider.setMinAndMaxValues (minimum, maximum, juce::dontSendNotification);
+    showRangeText();
+}
+
+void VisualiserControls::setImportPanelShown (bool shown)
+{
+    panelShown = shown;
+    importPanelToggle.setButtonText (shown ? hidePanelText : showPanelText);
+}
+
+void VisualiserControls::showRangeText()
+{
+    scopeRangeLabel.setText ("Scope: " + ViewPainting::formatFrequency (getMinFrequency()) + " - " +
+                                 ViewPainting::formatFrequency (getMaxFrequency()) + " Hz",
+                             juce::dontSendNotification);
+}
+
+void VisualiserControls::updateColours()
+{
+    using Theme::Role;
+    scopeRangeLabel.setColour (juce::Label::textColourId, Theme::colour (Role::foreground, 0xb2));
+    logScaleButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
+    logScaleButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
+    logScaleButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));
+}

@@ -1,0 +1,46 @@
+// The views' controls below them: the import panel's toggle, log scale, view mode and
+// the frequency range, in a column beside the import section or in one row without it.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class VisualiserControls : public juce::Component
+{
+public:
+    VisualiserControls();
+
+    void resized() override;
+
+    /** One row across the bottom (import panel hidden) or a column. */
+    void setRowLayout (bool row);
+
+    /** 0 all three views, 1 oscilloscope, 2 spectrum, 3 sonogram. */
+    int getViewMode() const;
+    void setViewMode (int mode);
+    bool isLogScale() const { return logScaleButton.getToggleState(); }
+    void setLogScale (bool log);
+    float getMinFrequency() const { return (float) scopeRangeSlider.getMinValue(); }
+    float getMaxFrequency() const { return (float) scopeRangeSlider.getMaxValue(); }
+    void setFrequencyRange (float minimum, float maximum);
+    bool isImportPanelShown() const { return panelShown; }
+    void setImportPanelShown (bool shown);
+
+    void updateColours();
+
+    /** Each called when the user changes that control. */
+    std::function<void()> onViewModeChanged, onLogScaleChanged, onFrequencyRangeChanged, onImportPanelToggled;
+
+    juce::TextButton importPanelToggle, logScaleButton{"Log Scale"};
+    juce::ComboBox viewModeBox;
+    juce::Slider scopeRangeSlider;
+    juce::Label scopeRangeLabel;
+
+private:
+    void showRangeText();
+
+    bool rowLayout = false, panelShown = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VisualiserControls)
+};
