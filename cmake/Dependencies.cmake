@@ -31,3 +31,10 @@ add_library(pelka_pictures INTERFACE)
 target_include_directories(pelka_pictures INTERFACE ${PELKA_GIF_INCLUDE_DIR})
 target_link_libraries(pelka_pictures INTERFACE PkgConfig::PELKA_PICTURES ${PELKA_GIF_LIBRARY})
 add_library(pelka::pictures ALIAS pelka_pictures)
+
+# The saved state is read with expat: made for untrusted XML (no recursion, limits on
+# entity expansion), where JUCE's own parser reads past the end of damaged input.
+pkg_check_modules(PELKA_EXPAT REQUIRED IMPORTED_TARGET expat)
+add_library(pelka_expat INTERFACE)
+target_link_libraries(pelka_expat INTERFACE PkgConfig::PELKA_EXPAT)
+add_library(pelka::expat ALIAS pelka_expat)

@@ -3,8 +3,11 @@
 
 #include "playlist/DroppedFileScanner.h"
 
+#include <expat.h>
+
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace PluginState
 {
@@ -13,35 +16,87 @@ namespace
 const char magic[] = "PelkaDravishState\n";
 constexpr int magicLength = (int) sizeof (magic) - 1;
 
-// The format is three levels deep; anything nested deeper is not ours, and a parser's
-// recursion must never meet it.
+// The format is three levels deep; anything nested deeper is not ours.
 constexpr int maxNesting = 8;
 
 const juce::Identifier rootTag ("PelkaDravish"), viewTag ("View"), playlistTag ("Playlist"), itemTag ("Item");
 
-bool nestingWithin (const char* text, size_t length, int limit)
+/** What the XML holds, collected element by element as expat reads it. */
+struct Collected
 {
     int depth = 0;
-    for (size_t i = 0; i + 1 < length; ++i)
+    bool isOurs = false, tooDeep = false;
+    int version = 0;
+    std::unique_ptr<juce::XmlElement> view, playlist; // their attributes only
+    juce::StringArray itemPaths;
+    juce::Array<bool> itemHadPath;
+    bool inPlaylist = false;
+    XML_Parser parser = nullptr;
+};
+
+void copyAttributes (const XML_Char** atts, juce::XmlElement& into)
+{
+    for (int i = 0; atts[i] != nullptr && atts[i + 1] != nullptr; i += 2)
+        into.setAttribute (juce::String::fromUTF8 (atts[i]), juce::String::fromUTF8 (atts[i + 1]));
+}
+
+void XMLCALL startElement (void* data, const XML_Char* name, const XML_Char** atts)
+{
+    auto& c = *static_cast<Collected*> (data);
+    const auto tag = juce::String::fromUTF8 (name);
+
+    if (++c.depth > maxNesting)
     {
-        if (text[i] != '<')
-            continue;
-        const char next = text[i + 1];
-        if (next == '/')
-            --depth;
-        else if (next != '?' && next != '!')
-            if (++depth > limit)
-                return false;
-        // Self-closing elements end on "/>".
-        for (size_t j = i + 1; j < length && text[j] != '<'; ++j)
-            if (text[j] == '>')
-            {
-                if (text[j - 1] == '/')
-                    --depth;
-                break;
-            }
+        c.tooDeep = true;
+        XML_StopParser (c.parser, XML_FALSE);
+        return;
     }
-    return true;
+
+    if (c.depth == 1)
+    {
+        c.isOurs = tag == rootTag.toString();
+        juce::XmlElement root (rootTag);
+        copyAttributes (atts, root);
+        c.version = root.getIntAttribute ("version", 0);
+    }
+    else if (c.depth == 2 && tag == viewTag.toString() && c.view == nullptr)
+    {
+        c.view = std::make_unique<juce::XmlElement> (viewTag);
+        copyAttributes (atts, *c.view);
+    }
+    else if (c.depth == 2 && tag == playlistTag.toString() && c.playlist == nullptr)
+    {
+        c.playlist = std::make_unique<juce::XmlElement> (playlistTag);
+        copyAttributes (atts, *c.playlist);
+        c.inPlaylist = true;
+    }
+    else if (c.depth == 3 && c.inPlaylist && tag == itemTag.toString() && c.itemPaths.size() <= maxPaths)
+    {
+        juce::String path;
+        bool hadPath = false;
+        for (int i = 0; atts[i] != nullptr && atts[i + 1] != nullptr; i += 2)
+            if (juce::String::fromUTF8 (atts[i]) == "path")
+            {
+                path = juce::String::fromUTF8 (atts[i + 1]);
+                hadPath = true;
+            }
+        c.itemPaths.add (path);
+        c.itemHadPath.add (hadPath);
+    }
+}
+
+void XMLCALL endElement (void* data, const XML_Char*)
+{
+    auto& c = *static_cast<Collected*> (data);
+    if (c.depth == 2)
+        c.inPlaylist = false;
+    --c.depth;
+}
+
+void XMLCALL refuseDoctype (void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    // Entities and DTDs are no part of a state: no expansion is ever attempted.
+    XML_StopParser (static_cast<Collected*> (data)->parser, XML_FALSE);
 }
 
 float finiteOr (const juce::XmlElement& e, const char* name, float fallback)
@@ -125,39 +180,43 @@ juce::MemoryBlock write (const Contents& c)
 
 std::optional<Contents> read (const void* data, int size)
 {
-    if (data == nullptr || size < magicLength || size > maxStateBytes || std::memcmp (data, magic, (size_t) magicLength) != 0)
+    if (data == nullptr || size < magicLength || size > maxStateBytes ||
+        std::memcmp (data, magic, (size_t) magicLength) != 0)
         return std::nullopt;
 
     const auto* text = static_cast<const char*> (data) + magicLength;
-    const auto length = (size_t) (size - magicLength);
-    if (!nestingWithin (text, length, maxNesting))
-        return std::nullopt;
+    const auto length = size - magicLength;
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) length));
-    if (xml == nullptr || !xml->hasTagName (rootTag.toString()) || xml->getIntAttribute ("version", 0) < 1)
+    Collected collected;
+    const auto parser = XML_ParserCreate ("UTF-8");
+    if (parser == nullptr)
+        return std::nullopt;
+    collected.parser = parser;
+    XML_SetUserData (parser, &collected);
+    XML_SetElementHandler (parser, startElement, endElement);
+    XML_SetStartDoctypeDeclHandler (parser, refuseDoctype);
+    const auto status = XML_Parse (parser, text, length, XML_TRUE);
+    XML_ParserFree (parser);
+
+    if (status != XML_STATUS_OK || collected.tooDeep || !collected.isOurs || collected.version < 1)
         return std::nullopt;
 
     // A newer version may add what this one does not know; what it knows reads as before.
     Contents c;
-    c.view = readView (xml->getChildByName (viewTag));
+    c.view = readView (collected.view.get());
 
-    if (const auto* playlist = xml->getChildByName (playlistTag))
+    if (const auto* playlist = collected.playlist.get())
     {
         c.dawSync = playlist->getBoolAttribute ("dawSync", false);
         const int savedSelection = playlist->getIntAttribute ("selected", -1);
-        int index = 0;
-        for (const auto* item : playlist->getChildWithTagNameIterator (itemTag.toString()))
+        for (int index = 0; index < collected.itemPaths.size() && c.paths.size() < maxPaths; ++index)
         {
-            if (c.paths.size() >= maxPaths)
-                break;
-            const auto path = item->getStringAttribute ("path");
-            if (usablePath (path))
-            {
-                if (index == savedSelection)
-                    c.selected = c.paths.size();
-                c.paths.add (path);
-            }
-            ++index;
+            const auto& path = collected.itemPaths.getReference (index);
+            if (!collected.itemHadPath[index] || !usablePath (path))
+                continue;
+            if (index == savedSelection)
+                c.selected = c.paths.size();
+            c.paths.add (path);
         }
         // The saved row was left out or never existed: the first row, as after a drop.
         if (c.selected < 0 && !c.paths.isEmpty())

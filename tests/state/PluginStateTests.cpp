@@ -45,7 +45,8 @@ juce::MemoryBlock stateText (const std::string& xml)
         return ::testing::AssertionFailure() << "view mode " << v.viewMode;
     if (!(ViewSettings::lowestDb <= v.minDb && v.minDb < v.maxDb && v.maxDb <= ViewSettings::highestDb))
         return ::testing::AssertionFailure() << "dB range " << v.minDb << " " << v.maxDb;
-    if (!(ViewSettings::lowestFrequency <= v.minFreq && v.minFreq < v.maxFreq && v.maxFreq <= ViewSettings::highestFrequency))
+    if (!(ViewSettings::lowestFrequency <= v.minFreq && v.minFreq < v.maxFreq &&
+          v.maxFreq <= ViewSettings::highestFrequency))
         return ::testing::AssertionFailure() << "frequency range " << v.minFreq << " " << v.maxFreq;
     if (!(ViewSettings::minWidth <= v.windowWidth && v.windowWidth <= ViewSettings::maxWidth &&
           ViewSettings::minHeight <= v.windowHeight && v.windowHeight <= ViewSettings::maxHeight))
@@ -98,7 +99,7 @@ TEST (PluginState, DamagedOrAbsurdStatesGiveTheDefaultsOrTheSoundPart)
     {
         const char* name;
         juce::MemoryBlock blob;
-        bool readable;                                    // a state at all
+        bool readable;                                            // a state at all
         std::function<void (const PluginState::Contents&)> check; // what must have survived
     };
     const Case cases[] = {
@@ -109,6 +110,15 @@ TEST (PluginState, DamagedOrAbsurdStatesGiveTheDefaultsOrTheSoundPart)
         {"another plug-in's XML", stateText ("<Other version=\"1\"/>"), false, {}},
         {"nested a hundred thousand deep", stateText (deep), false, {}},
         {"version 0", stateText ("<PelkaDravish version=\"0\"/>"), false, {}},
+        {"entities to expand",
+         stateText ("<!DOCTYPE PelkaDravish [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                    "<PelkaDravish version=\"1\"><Playlist><Item path=\"/&b;.wav\"/></Playlist></PelkaDravish>"),
+         false,
+         {}},
+        {"cut inside an element (read past the end by JUCE's own parser)",
+         stateText ("<PelkaDravish version=\"1\"><Playlist><Item path=\"/a.wav\"/><It"),
+         false,
+         {}},
         {"inverted, NaN and huge values",
          stateText ("<PelkaDravish version=\"1\"><View viewMode=\"99\" minDb=\"0\" maxDb=\"-60\" minFreq=\"nan\" "
                     "maxFreq=\"inf\" width=\"1000000000\" height=\"-5\" logScale=\"1\"/></PelkaDravish>"),
@@ -187,9 +197,15 @@ TEST (PluginState, TenThousandRandomAndMutatedStatesReadSafely)
                 const size_t at = rng() % blob.getSize();
                 switch (rng() % 3)
                 {
-                    case 0: blob[at] = (char) (rng() & 0xff); break;
-                    case 1: blob.insert ("<\"/>&=x9", 1 + rng() % 8, at); break;
-                    default: blob.removeSection (at, 1 + rng() % 16); break;
+                case 0:
+                    blob[at] = (char) (rng() & 0xff);
+                    break;
+                case 1:
+                    blob.insert ("<\"/>&=x9", 1 + rng() % 8, at);
+                    break;
+                default:
+                    blob.removeSection (at, 1 + rng() % 16);
+                    break;
                 }
             }
         }
@@ -208,7 +224,8 @@ TEST (PluginState, TenThousandRandomAndMutatedStatesReadSafely)
 TEST (PluginStateInProcessor, APlaylistAndSettingsComeBackInANewInstance)
 {
     testhelpers::TempFolder temp;
-    const auto tone = testhelpers::makeBuffer (2, 4800, [] (int, int i) { return testhelpers::sine (440.0, 48000.0, i, 0.5f); });
+    const auto tone =
+        testhelpers::makeBuffer (2, 4800, [] (int, int i) { return testhelpers::sine (440.0, 48000.0, i, 0.5f); });
     const auto a = temp.getFile ("a.wav"), b = temp.getFile ("b.flac"), gone = temp.getFile ("gone.wav");
     ASSERT_TRUE (testhelpers::writeAudioFile (a, tone, 48000.0));
     ASSERT_TRUE (testhelpers::writeAudioFile (b, tone, 48000.0));
@@ -238,7 +255,8 @@ TEST (PluginStateInProcessor, APlaylistAndSettingsComeBackInANewInstance)
         [&]
         {
             const auto items = playlist.getItems();
-            return items.size() == 3 && std::all_of (items.begin(), items.end(), [] (const auto& i) { return i.analysed; });
+            return items.size() == 3 &&
+                   std::all_of (items.begin(), items.end(), [] (const auto& i) { return i.analysed; });
         },
         10000));
     const auto items = playlist.getItems();
