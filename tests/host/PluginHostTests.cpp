@@ -1,5 +1,7 @@
 // Loads the built VST3 and LV2 plug-ins through JUCE's hosting code, as a host
-// would: scan, instantiate, check identity and buses, pass one block through.
+// would: scan, instantiate, check identity and buses, pass one block through, and
+// save the state from one instance into a new one.
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -97,6 +99,103 @@ TEST_P (BuiltPlugin, LoadsAndPassesAudioThroughBitExactly)
     }
 
     instance->releaseResources();
+}
+
+// A host saves the project from one instance and opens it in a new one: the state the
+// new instance gives back is the one it was given, playlist and settings included.
+TEST_P (BuiltPlugin, StateSavedFromOneInstanceComesBackInANewOne)
+{
+    const juce::String formatName (GetParam().name);
+    auto format = makeFormat (formatName);
+    juce::OwnedArray<juce::PluginDescription> found;
+    format->findAllTypesForFile (found, identifierFor (*format, formatName));
+    ASSERT_EQ (found.size(), 1);
+
+    // A short WAV to put in the playlist.
+    const auto folder = juce::File::createTempFile ("pelka-state");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto wav = folder.getChildFile ("take 1.wav");
+    {
+        juce::WavAudioFormat wavFormat;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wavFormat.createWriterFor (wav.createOutputStream().release(), 48000.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> tone (2, 4800);
+        tone.clear();
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+    }
+
+    const auto xml =
+        "<PelkaDravish version=\"1\"><View viewMode=\"2\" minDb=\"-72\" maxDb=\"-6\" logScale=\"1\" "
+        "lightTheme=\"1\" width=\"1100\" height=\"900\"/><Playlist selected=\"0\" dawSync=\"1\"><Item path=\"" +
+        wav.getFullPathName() + "\"/></Playlist></PelkaDravish>";
+    juce::MemoryOutputStream given;
+    given << "PelkaDravishState\n" << xml;
+
+    juce::String error;
+    auto first = format->createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    ASSERT_NE (first, nullptr) << error;
+
+    // The plug-in's own state, as the VST3 host wraps it (the LV2 host's wrapping is
+    // lilv's; there, jalv's DAW-sync test restores a crafted state instead).
+    const auto inHostWrapping = [] (const juce::MemoryBlock& pluginState)
+    {
+        juce::XmlElement wrapped ("VST3PluginState");
+        wrapped.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (wrapped, block);
+        return block;
+    };
+    const auto pluginStateIn = [] (const juce::MemoryBlock& hostState)
+    {
+        juce::MemoryBlock inner;
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (const auto* component = xml->getChildByName ("IComponent"))
+                inner.fromBase64Encoding (component->getAllSubText());
+        return inner.toString();
+    };
+
+    if (formatName == "VST3")
+    {
+        const auto wrapped = inHostWrapping (given.getMemoryBlock());
+        first->setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+
+    // The playlist is listed in the background: wait until the state holds it.
+    juce::MemoryBlock saved;
+    for (int i = 0; i < 200; ++i)
+    {
+        first->getStateInformation (saved);
+        if (formatName != "VST3" || pluginStateIn (saved).contains ("take 1.wav"))
+            break;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    const auto text = formatName == "VST3" ? pluginStateIn (saved) : saved.toString();
+    if (formatName == "VST3")
+    {
+        EXPECT_TRUE (text.contains ("take 1.wav")) << text;
+        EXPECT_TRUE (text.contains ("dawSync=\"1\"")) << text;
+        EXPECT_TRUE (text.contains ("viewMode=\"2\"") && text.contains ("lightTheme=\"1\"") &&
+                     text.contains ("width=\"1100\""))
+            << text;
+    }
+
+    auto second = format->createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    ASSERT_NE (second, nullptr) << error;
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    for (int i = 0; i < 200; ++i)
+    {
+        second->getStateInformation (again);
+        if (again == saved)
+            break;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    EXPECT_EQ (formatName == "VST3" ? pluginStateIn (again) : again.toString(), text);
+
+    first.reset();
+    second.reset();
+    folder.deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P (Host, BuiltPlugin, ::testing::Values (FormatCase{"VST3"}, FormatCase{"LV2"}),
