@@ -5,6 +5,27 @@ namespace Theme
 {
 bool isLightTheme = false;
 
+namespace
+{
+const juce::Identifier lightThemeProperty ("pelkaLightTheme");
+}
+
+void setWindowTheme (juce::Component& window, bool light)
+{
+    window.getProperties().set (lightThemeProperty, light);
+    isLightTheme = light;
+}
+
+void useFor (const juce::Component& component)
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (const auto* light = c->getProperties().getVarPointer (lightThemeProperty))
+        {
+            isLightTheme = (bool) *light;
+            return;
+        }
+}
+
 juce::Colour colourFor (Role role, bool light)
 {
     const auto pick = [light] (const char* dark, const char* lightValue)
@@ -30,6 +51,10 @@ juce::Colour colourFor (Role role, bool light)
         return pick ("#ff1b1b1f", "#fff5f5f8");
     case Role::warning:
         return pick ("#ffffb020", "#ffb03000");
+    case Role::caption:
+        return pick ("#ffa8a8b0", "#ff4a4a52");
+    case Role::border:
+        return pick ("#26ffffff", "#40000000"); // see-through: a trace on the edge stays visible
     }
 
     return juce::Colours::transparentBlack;

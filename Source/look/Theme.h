@@ -1,13 +1,22 @@
-// The window's dark and light looks: the process-wide theme flag and the colour
-// roles every painter reads, each with a dark and a light value.
+// The window's dark and light looks: the colour roles every painter reads, each with
+// a dark and a light value, and which of the two the window being painted uses.
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace Theme
 {
-/** False (dark) at process start; shared by every editor in the process. */
+/** The theme of what is being painted now. Each window keeps its own choice (two
+    plug-in instances may differ); painters call useFor (*this) first, which sets
+    this from their window, as every paint runs on the message thread in turn. */
 extern bool isLightTheme;
+
+/** Marks a window's theme on its top component, for useFor. */
+void setWindowTheme (juce::Component& window, bool light);
+
+/** Sets isLightTheme from the nearest enclosing window that has marked its theme;
+    leaves it alone for a component in no such window. */
+void useFor (const juce::Component& component);
 
 enum class Role
 {
@@ -19,7 +28,9 @@ enum class Role
     selectedRow,
     evenRow,
     oddRow,
-    warning // a failed load or a drop cut short, in the status line
+    warning, // a failed load or a drop cut short, in the status line
+    caption, // the views' titles and axis labels: at least 4.5:1 against the background
+    border   // the views' outlines
 };
 
 /** The role's colour in the given theme. */

@@ -7,6 +7,7 @@
 void TitleBarButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                                       bool shouldDrawButtonAsHighlighted, bool)
 {
+    Theme::useFor (button);
     const auto bounds = button.getLocalBounds().toFloat();
 
     if (shouldDrawButtonAsHighlighted)

@@ -139,6 +139,7 @@ void OscilloscopeComponent::makePoints (const std::array<float, ringSize>& ring,
 
 void OscilloscopeComponent::paint (juce::Graphics& g)
 {
+    Theme::useFor (*this);
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 

@@ -205,7 +205,7 @@ std::vector<SpectrumComponent::GridLine> SpectrumComponent::getFrequencyGridLine
 
 void SpectrumComponent::paintGrid (juce::Graphics& g, float w, float h) const
 {
-    const auto labelColour = juce::Colours::white.withAlpha ((juce::uint8) 0x66);
+    const auto labelColour = Theme::colour (Theme::Role::caption);
 
     g.fillAll (ViewPainting::background());
     g.setFont (10.0f);
@@ -231,6 +231,7 @@ void SpectrumComponent::paintGrid (juce::Graphics& g, float w, float h) const
 
 void SpectrumComponent::paint (juce::Graphics& g)
 {
+    Theme::useFor (*this);
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 

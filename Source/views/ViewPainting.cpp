@@ -7,14 +7,14 @@ namespace ViewPainting
 {
 void drawTitle (juce::Graphics& g, const juce::String& text)
 {
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x66));
+    g.setColour (Theme::colour (Theme::Role::caption));
     g.setFont (12.0f);
     g.drawText (text, juce::Rectangle<float> (15.0f, 12.0f, 200.0f, 15.0f), juce::Justification::left, true);
 }
 
 void drawBorder (juce::Graphics& g, float width, float height)
 {
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x14));
+    g.setColour (Theme::colour (Theme::Role::border));
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, width, height), 1.0f);
 }
 

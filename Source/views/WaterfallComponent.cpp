@@ -1,5 +1,6 @@
 // Waterfall: history scrolling and colouring, and the column resampling in paint.
 #include "views/WaterfallComponent.h"
+#include "look/Theme.h"
 
 #include "views/FrequencyAxis.h"
 
@@ -146,6 +147,7 @@ int WaterfallComponent::binForColumn (int column, int width) const
 
 void WaterfallComponent::paint (juce::Graphics& g)
 {
+    Theme::useFor (*this);
     const int w = getWidth();
     const int h = getHeight();
 

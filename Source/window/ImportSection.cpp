@@ -5,9 +5,10 @@
 
 namespace
 {
-// Inside the group: its margin, the caption's room, then a row of buttons and the transport row.
-constexpr int groupInset = 10, captionHeight = 10, buttonRowHeight = 25, transportRowHeight = 30;
-constexpr int importWidth = 110, clearWidth = 90, syncWidth = 110, buttonGap = 5, labelGap = 10;
+// Inside the group: its margin, the caption's room, a row of buttons, the transport row
+// and the status line on a row of its own, wide enough for a file's name.
+constexpr int groupInset = 10, captionHeight = 10, buttonRowHeight = 25, transportRowHeight = 26, statusRowHeight = 18;
+constexpr int importWidth = 110, clearWidth = 90, syncWidth = 110, buttonGap = 5;
 constexpr int playWidth = 70, sliderInset = 2;
 
 juce::Colour fromHex (const char* argb)
@@ -57,6 +58,8 @@ ImportSection::ImportSection (FilePlayer& f, PlaylistPlayback& p, PlaylistImport
 
     modeLabel.setText (liveModeText, juce::dontSendNotification);
     modeLabel.setFont (juce::Font (12.0f, juce::Font::italic));
+    modeLabel.setBorderSize ({0, 2, 0, 2});
+    modeLabel.setMinimumHorizontalScale (1.0f);
 
     for (auto* c : std::initializer_list<juce::Component*>{&importGroup, &importButton, &clearButton, &dawSyncButton,
                                                            &playButton, &positionSlider, &modeLabel})
@@ -76,11 +79,12 @@ void ImportSection::resized()
     importButton.setBounds (buttonRow.removeFromLeft (importWidth));
     clearButton.setBounds (buttonRow.removeFromLeft (clearWidth).withTrimmedLeft (buttonGap));
     dawSyncButton.setBounds (buttonRow.removeFromLeft (syncWidth).withTrimmedLeft (buttonGap));
-    modeLabel.setBounds (buttonRow.withTrimmedLeft (labelGap));
 
     auto transportRow = inner.removeFromTop (transportRowHeight);
     playButton.setBounds (transportRow.removeFromLeft (playWidth));
     positionSlider.setBounds (transportRow.reduced (sliderInset));
+
+    modeLabel.setBounds (inner.removeFromTop (statusRowHeight));
 }
 
 void ImportSection::chooseFile()

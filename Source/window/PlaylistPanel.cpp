@@ -30,7 +30,8 @@ PlaylistPanel::PlaylistPanel (Playlist& p, PlaylistPlayback& b, FilePlayer& f) :
     stopButton.setButtonText (juce::String::fromUTF8 ("\xe2\x96\xa0"));
     previousButton.setButtonText (juce::String::fromUTF8 ("\xe2\x8f\xae"));
     nextButton.setButtonText (juce::String::fromUTF8 ("\xe2\x8f\xad"));
-    revealButton.setButtonText ("Reveal");
+    // A symbol: the word does not fit a fifth of the panel.
+    revealButton.setButtonText (juce::String::fromUTF8 ("\xf0\x9f\x97\x80")); // U+1F5C0 folder
 
     for (auto* b : {&playPauseButton, &stopButton, &previousButton, &nextButton})
         b->setColour (juce::TextButton::textColourOffId, juce::Colour::fromString ("#ffc13cff"));
@@ -76,11 +77,13 @@ void PlaylistPanel::playlistSelectionChanged()
 
 void PlaylistPanel::paint (juce::Graphics& g)
 {
+    Theme::useFor (*this);
     g.fillAll (Theme::colour (Theme::Role::background));
 }
 
 void PlaylistPanel::paintOverChildren (juce::Graphics& g)
 {
+    Theme::useFor (*this);
     if (playlist.size() > 0)
         return;
 
@@ -119,6 +122,8 @@ void PlaylistPanel::updateList()
         b->setColour (juce::TextButton::textColourOffId, accent());
     revealButton.setColour (juce::TextButton::textColourOffId, textBase());
 
+    // Below the last row the list shows its own background: the theme's too.
+    listBox.setColour (juce::ListBox::backgroundColourId, Theme::colour (Theme::Role::background));
     listBox.updateContent();
     listBox.repaint();
 }
@@ -151,6 +156,7 @@ juce::String PlaylistPanel::describe (const Playlist::Item& item)
 
 void PlaylistPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected)
 {
+    Theme::useFor (*this);
     const auto rowColour =
         rowIsSelected ? Theme::Role::selectedRow : (rowNumber % 2 == 0 ? Theme::Role::evenRow : Theme::Role::oddRow);
     g.fillAll (Theme::colour (rowColour));

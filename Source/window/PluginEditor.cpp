@@ -45,7 +45,8 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
 
     titleBar.onThemeClicked = [this]
     {
-        Theme::isLightTheme = !Theme::isLightTheme;
+        Theme::useFor (*this);
+        Theme::setWindowTheme (*this, !Theme::isLightTheme);
         updateThemeColors();
         storeSettings();
     };
@@ -143,7 +144,7 @@ void PelkaDravishAudioProcessorEditor::applySettings (const ViewSettings& v)
 
     visualiserControls.setImportPanelShown (v.importPanelShown);
 
-    Theme::isLightTheme = v.lightTheme;
+    Theme::setWindowTheme (*this, v.lightTheme);
     updateThemeColors();
 
     setSize (v.windowWidth, v.windowHeight);
@@ -163,6 +164,7 @@ void PelkaDravishAudioProcessorEditor::storeSettings()
     v.minFreq = visualiserControls.getMinFrequency();
     v.maxFreq = visualiserControls.getMaxFrequency();
     v.logScale = visualiserControls.isLogScale();
+    Theme::useFor (*this);
     v.lightTheme = Theme::isLightTheme;
     v.importPanelShown = visualiserControls.isImportPanelShown();
     v.windowWidth = getWidth();
@@ -207,6 +209,7 @@ void PelkaDravishAudioProcessorEditor::parentHierarchyChanged()
 
 void PelkaDravishAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    Theme::useFor (*this);
     g.fillAll (Theme::colour (Theme::Role::background));
     g.setColour (Theme::colour (Theme::Role::foreground, 0x14));
     g.drawVerticalLine (dividerX, (float) TitleBar::height, (float) (getHeight() - margin));
@@ -293,6 +296,7 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
 
 void PelkaDravishAudioProcessorEditor::updateThemeColors()
 {
+    Theme::useFor (*this);
     titleBar.setLightTheme (Theme::isLightTheme);
     visualiserControls.updateColours();
     importSection.updateColours();

@@ -62,6 +62,7 @@ TitleBar::~TitleBar()
 
 void TitleBar::paint (juce::Graphics& g)
 {
+    Theme::useFor (*this);
     if (appIcon.isValid())
         g.drawImage (appIcon, iconArea);
 }

@@ -84,9 +84,9 @@ TEST_F (EditorFixture, DefaultLayoutWithTheImportPanelShown)
         {&editor->importSection.importButton, {290, 700, 110, 25}},
         {&editor->importSection.clearButton, {405, 700, 85, 25}},
         {&editor->importSection.dawSyncButton, {495, 700, 105, 25}},
-        {&editor->importSection.modeLabel, {610, 700, 35, 25}},
-        {&editor->importSection.playButton, {290, 725, 70, 30}},
-        {&editor->importSection.positionSlider, {362, 727, 281, 26}},
+        {&editor->importSection.modeLabel, {290, 751, 355, 18}}, // its own row: a file name fits
+        {&editor->importSection.playButton, {290, 725, 70, 26}},
+        {&editor->importSection.positionSlider, {362, 727, 281, 22}},
         {&editor->dbRangeSlider, {900, 60, 35, 610}},
         {&editor->oscilloscope, {280, 52, 620, 206}},
         {&editor->spectrum, {280, 262, 620, 206}},
@@ -168,11 +168,11 @@ TEST_F (EditorFixture, MinimumSizeLeavesNoNegativeSizes)
     EXPECT_EQ (editor->importSection.playButton.getWidth(), 55);
     for (juce::Component* c : editor->getChildren())
         EXPECT_TRUE (c->getWidth() >= 0 && c->getHeight() >= 0) << c->getBounds().toString();
-    for (juce::Component* c :
-         {(juce::Component*) &editor->importSection.clearButton,
-          (juce::Component*) &editor->importSection.dawSyncButton, (juce::Component*) &editor->importSection.modeLabel,
-          (juce::Component*) &editor->importSection.positionSlider})
+    for (juce::Component* c : {(juce::Component*) &editor->importSection.clearButton,
+                               (juce::Component*) &editor->importSection.dawSyncButton,
+                               (juce::Component*) &editor->importSection.positionSlider})
         EXPECT_EQ (c->getWidth(), 0);
+    EXPECT_EQ (editor->importSection.modeLabel.getWidth(), 55) << "the status line keeps a row of its own";
 }
 
 //==============================================================================
@@ -553,4 +553,81 @@ TEST_F (EditorFixture, TheTitleAndTheIconShowTheProjectsVersion)
 {
     EXPECT_EQ (editor->titleBar.titleLabel.getText(), juce::String ("Pelka Dravish v") + PELKA_PROJECT_VERSION);
     EXPECT_EQ (TitleBar::iconVersionText(), juce::String ("v") + PELKA_PROJECT_VERSION + " (Release)");
+}
+
+//==============================================================================
+// Readability, collected from the component tree: every label's text fits its room at
+// the default size, and the views' captions and axis labels stand out from their
+// background by at least 4.5:1 in both themes.
+namespace
+{
+double luminance (juce::Colour c)
+{
+    const auto channel = [] (float v) { return v <= 0.03928f ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel (c.getFloatRed()) + 0.7152 * channel (c.getFloatGreen()) +
+           0.0722 * channel (c.getFloatBlue());
+}
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const double la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+void collectLabels (juce::Component& root, std::vector<juce::Label*>& out)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->isVisible())
+            out.push_back (label);
+        collectLabels (*child, out);
+    }
+}
+} // namespace
+
+TEST_F (EditorFixture, EveryLabelFitsAtTheDefaultSizeWithALongFileName)
+{
+    testhelpers::TempFolder temp;
+    processor.getPlayback().loadFile (writeTone (temp.getFile ("Mix_v2 (final master).wav"), 0.2));
+    editor->importSection.update();
+
+    std::vector<juce::Label*> labels;
+    collectLabels (*editor, labels);
+    ASSERT_GE (labels.size(), 3u);
+    for (auto* label : labels)
+    {
+        const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+        EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()), (float) room.getWidth())
+            << "\"" << label->getText() << "\" in " << room.getWidth() << " px";
+    }
+}
+
+TEST (Readability, ViewCaptionsAndAxisLabelsStandOutInBothThemes)
+{
+    for (const bool light : {false, true})
+    {
+        const auto background = Theme::colourFor (Theme::Role::background, light);
+        EXPECT_GE (contrast (Theme::colourFor (Theme::Role::caption, light), background), 4.5) << "light " << light;
+        EXPECT_GE (contrast (Theme::colourFor (Theme::Role::foreground, light), background), 4.5) << "light " << light;
+        EXPECT_GE (contrast (Theme::colourFor (Theme::Role::warning, light), background), 4.5) << "light " << light;
+    }
+}
+
+// Two windows of two plug-in instances keep their own themes, however their paints interleave.
+TEST (Readability, TwoWindowsKeepTheirOwnThemes)
+{
+    Processor darkOne, lightOne;
+    ViewSettings light;
+    light.lightTheme = true;
+    lightOne.setViewSettings (light);
+    Editor dark (darkOne), bright (lightOne);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto a = bright.spectrum.createComponentSnapshot (bright.spectrum.getLocalBounds());
+        const auto b = dark.spectrum.createComponentSnapshot (dark.spectrum.getLocalBounds());
+        EXPECT_EQ (a.getPixelAt (300, 100).getARGB(), Theme::colourFor (Theme::Role::background, true).getARGB());
+        EXPECT_EQ (b.getPixelAt (300, 100).getARGB(), Theme::colourFor (Theme::Role::background, false).getARGB());
+    }
+    Theme::isLightTheme = false;
 }
