@@ -38,3 +38,9 @@ pkg_check_modules(PELKA_EXPAT REQUIRED IMPORTED_TARGET expat)
 add_library(pelka_expat INTERFACE)
 target_link_libraries(pelka_expat INTERFACE PkgConfig::PELKA_EXPAT)
 add_library(pelka::expat ALIAS pelka_expat)
+
+# Loudness (EBU R128 / ITU-R BS.1770) of playlist files.
+pkg_check_modules(PELKA_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+add_library(pelka_loudness INTERFACE)
+target_link_libraries(pelka_loudness INTERFACE PkgConfig::PELKA_EBUR128)
+add_library(pelka::loudness ALIAS pelka_loudness)

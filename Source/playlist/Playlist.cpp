@@ -98,6 +98,7 @@ void Playlist::clear()
         keys.clear();
         selected = -1;
         firstUnmeasured = 0;
+        firstWithoutLoudness = 0;
     }
 
     contentChanged = true;
@@ -122,6 +123,39 @@ void Playlist::storeMeasurement (int index, const juce::File& file, const AudioF
 
         while (firstUnmeasured < (int) items.size() && items[(size_t) firstUnmeasured].analysed)
             ++firstUnmeasured;
+    }
+
+    contentChanged = true;
+    triggerAsyncUpdate();
+}
+
+std::optional<std::pair<int, juce::File>> Playlist::nextForLoudness() const
+{
+    const juce::ScopedLock sl (lock);
+    for (int i = firstWithoutLoudness; i < firstUnmeasured; ++i)
+    {
+        const auto& item = items[(size_t) i];
+        if (!item.loudnessDone && item.measurement.readable)
+            return std::make_pair (i, item.file);
+    }
+    return std::nullopt;
+}
+
+void Playlist::storeLoudness (int index, const juce::File& file, const std::optional<LoudnessMeasurement>& loudness)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (index < 0 || index >= (int) items.size() || items[(size_t) index].file != file)
+            return;
+
+        auto& item = items[(size_t) index];
+        item.loudness = loudness;
+        item.loudnessDone = true;
+
+        // Unreadable files never get one: step over them too.
+        while (firstWithoutLoudness < firstUnmeasured && (items[(size_t) firstWithoutLoudness].loudnessDone ||
+                                                          !items[(size_t) firstWithoutLoudness].measurement.readable))
+            ++firstWithoutLoudness;
     }
 
     contentChanged = true;

@@ -2,6 +2,8 @@
 // the importer, the analyser and the window, each change announced on the message thread.
 #pragma once
 
+#include "playlist/LoudnessMeter.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -36,6 +38,8 @@ public:
         bool analysed = false;
         AudioFileMeasurement measurement;
         juce::Image artwork;
+        bool loudnessDone = false;                   // tried, whether or not it could be measured
+        std::optional<LoudnessMeasurement> loudness; // of the whole file
     };
 
     /** What one addition did. */
@@ -83,6 +87,10 @@ public:
     void storeMeasurement (int index, const juce::File& file, const AudioFileMeasurement& measurement,
                            const juce::Image& artwork);
 
+    /** The first measured, readable file whose whole-file loudness is still to do. */
+    std::optional<std::pair<int, juce::File>> nextForLoudness() const;
+    void storeLoudness (int index, const juce::File& file, const std::optional<LoudnessMeasurement>& loudness);
+
     /** Signalled whenever files are added: the analyser waits on it. */
     juce::WaitableEvent& itemsAdded() { return addedEvent; }
 
@@ -99,6 +107,7 @@ private:
     std::unordered_set<std::string> keys; // canonical paths of the items
     int selected = -1;
     int firstUnmeasured = 0; // items are measured in order and never removed
+    int firstWithoutLoudness = 0;
 
     std::atomic<bool> contentChanged{false}, selectionChanged{false};
     juce::ListenerList<Listener> listeners;

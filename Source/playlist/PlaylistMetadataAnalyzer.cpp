@@ -3,6 +3,7 @@
 
 #include "formats/AudioFileValidation.h"
 #include "playlist/ArtworkHelper.h"
+#include "playlist/LoudnessMeter.h"
 
 #include <cmath>
 #include <limits>
@@ -141,6 +142,17 @@ void PlaylistMetadataAnalyzer::run()
         const auto next = playlist.nextToMeasure();
         if (!next)
         {
+            // Every file has its first figures: then the whole-file loudness, one by one.
+            if (const auto forLoudness = playlist.nextForLoudness())
+            {
+                const auto [index, file] = *forLoudness;
+                const auto loudness = LoudnessMeter::measure (formats, file, [this] { return threadShouldExit(); });
+                if (threadShouldExit())
+                    return;
+                playlist.storeLoudness (index, file, loudness);
+                continue;
+            }
+
             playlist.itemsAdded().wait (idlePollMs);
             continue;
         }

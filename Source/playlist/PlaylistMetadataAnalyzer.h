@@ -1,5 +1,6 @@
 // Background thread that measures each newly imported playlist file once, in
-// playlist order: duration, rate, layout, RMS level and crest factor.
+// playlist order: duration, rate, layout, RMS level and crest factor of its first
+// seconds; then, once every file has those, each file's whole-file loudness.
 #pragma once
 
 #include "playlist/Playlist.h"

@@ -148,6 +148,15 @@ juce::String PlaylistPanel::describe (const Playlist::Item& item)
     auto text = juce::String (m.durationSeconds, 2) + " s" + separator + level + separator + "Crest " + crest +
                 separator + layout + separator + juce::String (m.sampleRate / 1000.0, 1) + " kHz";
 
+    if (item.loudness)
+    {
+        const auto& l = *item.loudness;
+        const auto dash = juce::String::fromUTF8 ("\xe2\x80\x93");
+        text += separator + (std::isfinite (l.integratedLufs) ? juce::String (l.integratedLufs, 1) : dash) + " LUFS" +
+                separator + "LRA " + juce::String (l.rangeLu, 1) + " LU" + separator +
+                (std::isfinite (l.truePeakDbtp) ? juce::String (l.truePeakDbtp, 1) : dash) + " dBTP";
+    }
+
     if (m.nonFiniteSamples > 0)
         text += separator + juce::String (m.nonFiniteSamples) + " invalid samples silenced";
 
@@ -215,6 +224,15 @@ void PlaylistPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int widt
         g.setColour (accent());
         g.drawText ("[ Analyzing... ]", second, juce::Justification::left, true);
     }
+}
+
+juce::String PlaylistPanel::getTooltipForRow (int row)
+{
+    const auto item = playlist.getItem (row);
+    if (!item)
+        return {};
+    // The whole line, which the row may have to cut, and where the file is.
+    return item->file.getFullPathName() + "\n" + (item->analysed ? describe (*item) : juce::String ("Analysing..."));
 }
 
 void PlaylistPanel::listBoxItemClicked (int, const juce::MouseEvent& e)

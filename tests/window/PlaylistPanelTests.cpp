@@ -78,6 +78,11 @@ TEST (PlaylistPanelText, MeasurementLine)
     m.numChannels = 6;
     EXPECT_TRUE (PlaylistPanel::describe (item).contains ("|  6 ch  |"));
 
+    item.loudness = LoudnessMeasurement{-23.04, 5.2, -1.05};
+    EXPECT_TRUE (PlaylistPanel::describe (item).endsWith ("48.0 kHz  |  -23.0 LUFS  |  LRA 5.2 LU  |  -1.1 dBTP"))
+        << PlaylistPanel::describe (item);
+    item.loudness.reset();
+
     m.silent = true;
     m.rmsDb = -std::numeric_limits<double>::infinity();
     m.crestFactor = 0.0;

@@ -1,0 +1,90 @@
+// Whole-file loudness through libebur128.
+#include "playlist/LoudnessMeter.h"
+
+#include "formats/AudioFileValidation.h"
+
+#include <ebur128.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int chunkFrames = 16384;
+
+struct StateDeleter
+{
+    void operator() (ebur128_state* s) const { ebur128_destroy (&s); }
+};
+
+/** WAV's channel order for 5.1 (L R C LFE Ls Rs): the LFE does not count. */
+void mapChannels (ebur128_state& state, unsigned int channels)
+{
+    if (channels == 6)
+    {
+        ebur128_set_channel (&state, 3, EBUR128_UNUSED);
+        ebur128_set_channel (&state, 4, EBUR128_LEFT_SURROUND);
+        ebur128_set_channel (&state, 5, EBUR128_RIGHT_SURROUND);
+    }
+    for (unsigned int ch = 6; ch < channels; ++ch)
+        ebur128_set_channel (&state, ch, EBUR128_UNUSED);
+}
+} // namespace
+
+namespace LoudnessMeter
+{
+std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, const juce::File& file,
+                                            const std::function<bool()>& shouldAbort)
+{
+    auto opened = AudioFileValidation::open (formats, file);
+    if (opened.reader == nullptr)
+        return std::nullopt;
+
+    auto& reader = *opened.reader;
+    const auto channels = reader.numChannels;
+    const auto rate = (unsigned long) std::lround (reader.sampleRate);
+    std::unique_ptr<ebur128_state, StateDeleter> state (ebur128_init (
+        channels, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM));
+    if (state == nullptr)
+        return std::nullopt;
+    mapChannels (*state, channels);
+
+    juce::AudioBuffer<float> chunk ((int) channels, chunkFrames);
+    std::vector<float> interleaved ((size_t) chunkFrames * channels);
+
+    for (juce::int64 pos = 0; pos < reader.lengthInSamples; pos += chunkFrames)
+    {
+        if (shouldAbort && shouldAbort())
+            return std::nullopt;
+
+        const int n = (int) juce::jmin<juce::int64> (chunkFrames, reader.lengthInSamples - pos);
+        reader.read (&chunk, 0, n, pos, true, true);
+        for (unsigned int ch = 0; ch < channels; ++ch)
+        {
+            const float* x = chunk.getReadPointer ((int) ch);
+            for (int i = 0; i < n; ++i)
+                interleaved[(size_t) i * channels + ch] = std::isfinite (x[i]) ? x[i] : 0.0f;
+        }
+        if (ebur128_add_frames_float (state.get(), interleaved.data(), (size_t) n) != EBUR128_SUCCESS)
+            return std::nullopt;
+    }
+
+    LoudnessMeasurement m;
+    if (ebur128_loudness_global (state.get(), &m.integratedLufs) != EBUR128_SUCCESS)
+        return std::nullopt;
+    if (ebur128_loudness_range (state.get(), &m.rangeLu) != EBUR128_SUCCESS)
+        m.rangeLu = 0.0;
+
+    double peak = 0.0;
+    for (unsigned int ch = 0; ch < channels; ++ch)
+    {
+        double channelPeak = 0.0;
+        if (ebur128_true_peak (state.get(), ch, &channelPeak) == EBUR128_SUCCESS)
+            peak = std::max (peak, channelPeak);
+    }
+    m.truePeakDbtp = peak > 0.0 ? 20.0 * std::log10 (peak) : -std::numeric_limits<double>::infinity();
+    return m;
+}
+} // namespace LoudnessMeter

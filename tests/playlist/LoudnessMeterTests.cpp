@@ -1,0 +1,137 @@
+// Whole-file loudness against the EBU's own test cases (Tech 3341 for integrated
+// loudness, gating and true peak; Tech 3342 for loudness range), generated here.
+#include "formats/AudioFileValidation.h"
+#include "playlist/LoudnessMeter.h"
+#include "playlist/Playlist.h"
+#include "playlist/PlaylistMetadataAnalyzer.h"
+
+#include "helpers/TestAudioFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+/** A stereo 1 kHz sine in stretches of (seconds, dBFS), both channels alike. */
+juce::AudioBuffer<float> stretches (std::initializer_list<std::pair<double, double>> parts, double frequency = 1000.0)
+{
+    int total = 0;
+    for (const auto& [seconds, db] : parts)
+        total += (int) (seconds * rate);
+    juce::AudioBuffer<float> b (2, total);
+    int at = 0;
+    for (const auto& [seconds, db] : parts)
+    {
+        const double amplitude = std::pow (10.0, db / 20.0);
+        for (int i = 0; i < (int) (seconds * rate); ++i, ++at)
+            for (int ch = 0; ch < 2; ++ch)
+                b.setSample (ch, at, (float) (amplitude * std::sin (2.0 * M_PI * frequency * at / rate)));
+    }
+    return b;
+}
+
+std::optional<LoudnessMeasurement> measure (const juce::AudioBuffer<float>& b, const juce::String& name)
+{
+    static testhelpers::TempFolder temp;
+    const auto f = temp.getFile (name + ".wav");
+    EXPECT_TRUE (testhelpers::writeAudioFile (f, b, rate, 32));
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+    return LoudnessMeter::measure (formats, f);
+}
+} // namespace
+
+TEST (LoudnessMeter, Tech3341IntegratedLoudnessAndGating)
+{
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> signal;
+        double lufs;
+    };
+    const Case cases[] = {
+        {"case 1: -23 dBFS", stretches ({{20.0, -23.0}}), -23.0},
+        {"case 2: -33 dBFS", stretches ({{20.0, -33.0}}), -33.0},
+        {"case 3: -36, -23, -36 (relative gate)", stretches ({{10.0, -36.0}, {60.0, -23.0}, {10.0, -36.0}}), -23.0},
+        {"case 4: -72, -36, -23, -36, -72 (both gates)",
+         stretches ({{10.0, -72.0}, {10.0, -36.0}, {60.0, -23.0}, {10.0, -36.0}, {10.0, -72.0}}), -23.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto m = measure (c.signal, juce::String (c.name).retainCharacters ("0123456789case"));
+        ASSERT_TRUE (m.has_value()) << c.name;
+        EXPECT_NEAR (m->integratedLufs, c.lufs, 0.1) << c.name;
+    }
+}
+
+TEST (LoudnessMeter, Tech3342LoudnessRange)
+{
+    const auto ten = measure (stretches ({{20.0, -20.0}, {20.0, -30.0}}), "lra10");
+    ASSERT_TRUE (ten.has_value());
+    EXPECT_NEAR (ten->rangeLu, 10.0, 1.0);
+
+    const auto five = measure (stretches ({{20.0, -20.0}, {20.0, -15.0}}), "lra5");
+    ASSERT_TRUE (five.has_value());
+    EXPECT_NEAR (five->rangeLu, 5.0, 1.0);
+}
+
+TEST (LoudnessMeter, TruePeakSeesBetweenTheSamples)
+{
+    // A full-scale sine at a quarter of the rate, sampled 45 degrees off its peaks: every
+    // sample is at -3 dB, the waveform itself reaches 0 dBTP.
+    juce::AudioBuffer<float> b (2, (int) rate * 2);
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            b.setSample (ch, i, (float) std::sin (M_PI / 2.0 * i + M_PI / 4.0));
+    ASSERT_NEAR (b.getMagnitude (0, b.getNumSamples()), std::sqrt (0.5), 1e-6);
+
+    const auto m = measure (b, "truepeak");
+    ASSERT_TRUE (m.has_value());
+    EXPECT_GT (m->truePeakDbtp, -0.4); // Tech 3341's tolerance: +0.2 / -0.4 dB
+    EXPECT_LT (m->truePeakDbtp, 0.2);
+}
+
+TEST (LoudnessMeter, SilenceAndUnreadableFiles)
+{
+    juce::AudioBuffer<float> silence (2, (int) rate);
+    silence.clear();
+    const auto m = measure (silence, "silence");
+    ASSERT_TRUE (m.has_value());
+    EXPECT_TRUE (std::isinf (m->integratedLufs) && m->integratedLufs < 0.0);
+    EXPECT_TRUE (std::isinf (m->truePeakDbtp) && m->truePeakDbtp < 0.0);
+
+    testhelpers::TempFolder temp;
+    const auto junk = temp.getFile ("junk.wav");
+    ASSERT_TRUE (junk.replaceWithText ("RIFF"));
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+    EXPECT_FALSE (LoudnessMeter::measure (formats, junk).has_value());
+    int calls = 0;
+    EXPECT_FALSE (
+        LoudnessMeter::measure (formats, temp.getFile ("missing.wav"), [&] { return ++calls > 0; }).has_value());
+}
+
+// The analyser measures every file's first seconds, then each file's whole-file loudness.
+TEST (LoudnessMeter, TheAnalyserAddsLoudnessToEveryReadableRow)
+{
+    testhelpers::TempFolder temp;
+    const auto a = temp.getFile ("a.wav"), bad = temp.getFile ("bad.wav");
+    ASSERT_TRUE (testhelpers::writeAudioFile (a, stretches ({{3.0, -23.0}}), rate, 32));
+    ASSERT_TRUE (bad.replaceWithText ("RIFF, nothing more"));
+
+    Playlist playlist;
+    PlaylistMetadataAnalyzer analyser (playlist);
+    playlist.add ({a, bad});
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return playlist.getItem (0)->loudnessDone; }, 20000));
+    testhelpers::pumpMessages (100);
+
+    const auto first = playlist.getItem (0);
+    ASSERT_TRUE (first->loudness.has_value());
+    EXPECT_NEAR (first->loudness->integratedLufs, -23.0, 0.1);
+    EXPECT_FALSE (playlist.getItem (1)->loudness.has_value()) << "unreadable: no loudness";
+    EXPECT_FALSE (playlist.nextForLoudness().has_value());
+}
