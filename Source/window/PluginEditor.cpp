@@ -284,7 +284,8 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
 
     const int n = audioProcessor.getAnalysisQueue().drain (drainLeft.data(), drainRight.data(), maxPairsPerTick);
 
-    if (n > 0)
+    // Frozen, the queue is still drained (it must not overflow) but the views keep their picture.
+    if (n > 0 && !titleBar.isFrozen())
     {
         oscilloscope.pushSamples (drainLeft.data(), drainRight.data(), n);
         if (spectrum.pushSamples (drainLeft.data(), drainRight.data(), n))

@@ -1,5 +1,5 @@
-// The window's title bar: the icon, the title with the build's version, and the
-// full-screen and theme buttons.
+// The window's title bar: the icon, the title with the build's version, the freeze
+// toggle and the full-screen and theme buttons.
 #pragma once
 
 #include "look/TitleBarButtonLookAndFeel.h"
@@ -23,6 +23,9 @@ public:
     /** Called when the user asks for the other theme. */
     std::function<void()> onThemeClicked;
 
+    /** The views stand still on their picture while the audio passes on. */
+    bool isFrozen() const { return freezeButton.getToggleState(); }
+
     /** "Pelka Dravish v" and the build's version; the icon's line "vX.Y.Z (Release)". */
     static juce::String titleText();
     static juce::String iconVersionText();
@@ -32,7 +35,7 @@ public:
     static constexpr int height = 50;
 
     juce::Label titleLabel;
-    juce::TextButton fullscreenButton, themeButton;
+    juce::TextButton fullscreenButton, themeButton, freezeButton{"Freeze"};
     juce::Image appIcon;
 
 private:

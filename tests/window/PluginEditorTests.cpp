@@ -631,3 +631,62 @@ TEST (Readability, TwoWindowsKeepTheirOwnThemes)
     }
     Theme::isLightTheme = false;
 }
+
+// Freeze holds every view on its picture while audio flows on, bit for bit, through
+// the processor; released, the views move again.
+TEST_F (EditorFixture, FreezeHoldsThePicturesWhileTheAudioPassesOn)
+{
+    processor.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+    juce::Random rng (5);
+    const auto feed = [&] (float level)
+    {
+        for (int b = 0; b < 4; ++b)
+        {
+            juce::AudioBuffer<float> block (2, 512), copy (2, 512);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    block.setSample (ch, i, level * (rng.nextFloat() * 2.0f - 1.0f));
+            copy.makeCopyOf (block);
+            processor.processBlock (block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (block.getSample (ch, i), copy.getSample (ch, i));
+        }
+        editor->timerCallback();
+    };
+    const auto pictures = [&]
+    {
+        std::vector<juce::Image> shots;
+        for (juce::Component* view : {(juce::Component*) &editor->oscilloscope, (juce::Component*) &editor->spectrum,
+                                      (juce::Component*) &editor->waterfall})
+            shots.push_back (view->createComponentSnapshot (view->getLocalBounds()));
+        return shots;
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    feed (0.5f);
+    editor->titleBar.freezeButton.triggerClick();
+    testhelpers::pumpMessages (20);
+    ASSERT_TRUE (editor->titleBar.isFrozen());
+    const auto held = pictures();
+
+    feed (0.05f);
+    feed (0.9f);
+    const auto frozen = pictures();
+    for (size_t v = 0; v < held.size(); ++v)
+        EXPECT_TRUE (same (held[v], frozen[v])) << "view " << v;
+    EXPECT_EQ (processor.getAnalysisQueue().getNumReady(), 0) << "the queue is drained all the same";
+
+    editor->titleBar.freezeButton.triggerClick();
+    testhelpers::pumpMessages (20);
+    feed (0.05f);
+    EXPECT_FALSE (same (held[0], pictures()[0]));
+}
