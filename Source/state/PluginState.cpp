@@ -131,6 +131,10 @@ ViewSettings readView (const juce::XmlElement* e)
     v.logScale = e->getBoolAttribute ("logScale", v.logScale);
     v.lightTheme = e->getBoolAttribute ("lightTheme", v.lightTheme);
     v.importPanelShown = e->getBoolAttribute ("importPanelShown", v.importPanelShown);
+    v.peakHold = e->getBoolAttribute ("peakHold", v.peakHold);
+    if (const float decay = finiteOr (*e, "peakDecay", v.peakDecayDbPerSecond);
+        0.0f <= decay && decay <= ViewSettings::maxPeakDecay)
+        v.peakDecayDbPerSecond = decay;
 
     const int w = e->getIntAttribute ("width", v.windowWidth), h = e->getIntAttribute ("height", v.windowHeight);
     if (ViewSettings::minWidth <= w && w <= ViewSettings::maxWidth && ViewSettings::minHeight <= h &&
@@ -165,6 +169,8 @@ juce::MemoryBlock write (const Contents& c)
     view->setAttribute ("importPanelShown", c.view.importPanelShown);
     view->setAttribute ("width", c.view.windowWidth);
     view->setAttribute ("height", c.view.windowHeight);
+    view->setAttribute ("peakHold", c.view.peakHold);
+    view->setAttribute ("peakDecay", c.view.peakDecayDbPerSecond);
 
     auto* playlist = root.createNewChildElement (playlistTag);
     playlist->setAttribute ("selected", c.selected);

@@ -16,11 +16,14 @@ struct ViewSettings
     bool lightTheme = false;
     bool importPanelShown = true;
     int windowWidth = 950, windowHeight = 800;
+    bool peakHold = false;
+    float peakDecayDbPerSecond = 12.0f;
 
     // The controls' own limits: a restored value outside them is replaced.
     static constexpr float lowestDb = -180.0f, highestDb = 0.0f;
     static constexpr float lowestFrequency = 20.0f, highestFrequency = 22050.0f;
     static constexpr int minWidth = 650, maxWidth = 1600, minHeight = 500, maxHeight = 1200;
+    static constexpr float maxPeakDecay = 120.0f;
 
     bool operator== (const ViewSettings&) const = default;
 };

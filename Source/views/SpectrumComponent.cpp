@@ -27,7 +27,9 @@ constexpr LogLine logLines[] = {{20.0f, "20"},     {50.0f, "50"},     {100.0f, "
 
 } // namespace
 
-SpectrumComponent::SpectrumComponent() : pointsL ((size_t) numBins), pointsR ((size_t) numBins)
+SpectrumComponent::SpectrumComponent() :
+    pointsL ((size_t) numBins), pointsR ((size_t) numBins), peakPointsL ((size_t) numBins),
+    peakPointsR ((size_t) numBins)
 {
     setOpaque (true); // every pixel is painted: the window need not paint beneath
 
@@ -42,6 +44,8 @@ SpectrumComponent::SpectrumComponent() : pointsL ((size_t) numBins), pointsR ((s
 
     spectrumDbL.fill (-180.0f);
     spectrumDbR.fill (-180.0f);
+    peakDbL.fill (-180.0f);
+    peakDbR.fill (-180.0f);
 }
 
 bool SpectrumComponent::pushSamples (const float* left, const float* right, int numSamples)
@@ -103,6 +107,20 @@ bool SpectrumComponent::analyseFrame()
                   std::memcmp (&r, &spectrumDbR[b], sizeof (float)) != 0;
         spectrumDbL[b] = l;
         spectrumDbR[b] = r;
+
+        if (peakHold)
+        {
+            // Falls back by one hop's worth of the decay, unless the new level is higher.
+            const auto fall = peakDecayDbPerSecond * (float) hopSize / (float) sampleRate;
+            const auto hold = [fall] (float peak, float level)
+            {
+                const float fallen = std::max (-180.0f, peak - fall);
+                return level > fallen ? level : fallen; // NaN never wins
+            };
+            peakDbL[b] = hold (peakDbL[b], l);
+            peakDbR[b] = hold (peakDbR[b], r);
+            changed = true;
+        }
         // NaN never wins: a bin that was finite in any frame keeps that level.
         if (l > frameMaxDbL[b] || !(frameMaxDbL[b] == frameMaxDbL[b]))
             frameMaxDbL[b] = l;
@@ -113,8 +131,30 @@ bool SpectrumComponent::analyseFrame()
     return changed;
 }
 
+void SpectrumComponent::setPeakHold (bool shouldHold)
+{
+    if (shouldHold && !peakHold)
+        resetPeaks();
+    peakHold = shouldHold;
+    repaint();
+}
+
+void SpectrumComponent::setPeakDecay (float decibelsPerSecond)
+{
+    if (std::isfinite (decibelsPerSecond) && decibelsPerSecond >= 0.0f)
+        peakDecayDbPerSecond = decibelsPerSecond;
+}
+
+void SpectrumComponent::resetPeaks()
+{
+    peakDbL.fill (-180.0f);
+    peakDbR.fill (-180.0f);
+    repaint();
+}
+
 void SpectrumComponent::clear()
 {
+    resetPeaks();
     fftFifoL.fill (0.0f);
     fftFifoR.fill (0.0f);
     fftDataL.fill (0.0f);
@@ -244,6 +284,17 @@ void SpectrumComponent::paint (juce::Graphics& g)
         const float x = frequencyToX ((float) sampleRate * (float) b * (1.0f / (float) fftSize), w);
         pointsL[(size_t) b] = {x, levelToY (spectrumDbL[(size_t) b], h)};
         pointsR[(size_t) b] = {x, levelToY (spectrumDbR[(size_t) b], h)};
+    }
+
+    if (peakHold)
+    {
+        for (int b = 0; b < numBins; ++b)
+        {
+            peakPointsL[(size_t) b] = {pointsL[(size_t) b].x, levelToY (peakDbL[(size_t) b], h)};
+            peakPointsR[(size_t) b] = {pointsR[(size_t) b].x, levelToY (peakDbR[(size_t) b], h)};
+        }
+        canvas.drawTrace (peakPointsL, Theme::leftChannel(), 0x59);
+        canvas.drawTrace (peakPointsR, Theme::rightChannel(), 0x59);
     }
 
     canvas.drawTrace (pointsL, Theme::leftChannel(), 0xcc);

@@ -38,6 +38,17 @@ public:
     /** Empties the input rings and shows silence; display settings are kept. */
     void clear();
 
+    /** Peak hold: a fainter trace per channel at each bin's highest level, falling back
+        at the given rate; a click on the view starts it afresh. */
+    void setPeakHold (bool shouldHold);
+    void setPeakDecay (float decibelsPerSecond);
+    void resetPeaks();
+    bool isHoldingPeaks() const { return peakHold; }
+    const std::array<float, numBins>& getPeaksL() const { return peakDbL; }
+    const std::array<float, numBins>& getPeaksR() const { return peakDbR; }
+
+    void mouseDown (const juce::MouseEvent&) override { resetPeaks(); }
+
     void setSampleRate (double newSampleRate);
     void setDbRange (float minimum, float maximum);
     void setFrequencyRange (float minimum, float maximum);
@@ -71,6 +82,9 @@ public:
     std::array<float, 2 * fftSize> fftDataL{}, fftDataR{};
     std::array<float, numBins> spectrumDbL{}, spectrumDbR{};
     std::array<float, numBins> frameMaxDbL{}, frameMaxDbR{};
+    std::array<float, numBins> peakDbL{}, peakDbR{};
+    bool peakHold = false;
+    float peakDecayDbPerSecond = 12.0f;
     std::array<float, fftSize> window{};
     bool logScale = false;
     float minDb = -180.0f, maxDb = 0.0f;
@@ -83,7 +97,7 @@ private:
     void paintGrid (juce::Graphics& g, float w, float h) const;
 
     ViewCanvas canvas;
-    std::vector<juce::Point<float>> pointsL, pointsR;
+    std::vector<juce::Point<float>> pointsL, pointsR, peakPointsL, peakPointsR;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumComponent)
 };

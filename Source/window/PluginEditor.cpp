@@ -43,6 +43,12 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     setResizable (true, true);
     setResizeLimits (ViewSettings::minWidth, ViewSettings::minHeight, ViewSettings::maxWidth, ViewSettings::maxHeight);
 
+    titleBar.onPeakHoldClicked = [this]
+    {
+        spectrum.setPeakHold (titleBar.peakHoldButton.getToggleState());
+        storeSettings();
+    };
+
     titleBar.onThemeClicked = [this]
     {
         Theme::useFor (*this);
@@ -144,6 +150,11 @@ void PelkaDravishAudioProcessorEditor::applySettings (const ViewSettings& v)
 
     visualiserControls.setImportPanelShown (v.importPanelShown);
 
+    titleBar.peakHoldButton.setToggleState (v.peakHold, juce::dontSendNotification);
+    spectrum.setPeakDecay (v.peakDecayDbPerSecond);
+    spectrum.setPeakHold (v.peakHold);
+    peakDecay = v.peakDecayDbPerSecond;
+
     Theme::setWindowTheme (*this, v.lightTheme);
     updateThemeColors();
 
@@ -169,6 +180,8 @@ void PelkaDravishAudioProcessorEditor::storeSettings()
     v.importPanelShown = visualiserControls.isImportPanelShown();
     v.windowWidth = getWidth();
     v.windowHeight = getHeight();
+    v.peakHold = titleBar.peakHoldButton.getToggleState();
+    v.peakDecayDbPerSecond = peakDecay;
     audioProcessor.setViewSettings (v);
 }
 

@@ -61,6 +61,7 @@ private:
     bool applyingSettings = true; // until the saved settings are applied: construction must not overwrite them
     juce::uint32 appliedSettingsSerial = 0;
     int viewMode = 0;
+    float peakDecay = ViewSettings{}.peakDecayDbPerSecond; // set only by a restored state
     std::vector<float> drainLeft, drainRight;
     juce::TooltipWindow tooltipWindow{this};
 

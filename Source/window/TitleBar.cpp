@@ -15,7 +15,7 @@ const juce::String version (JucePlugin_VersionString);
 
 // Where the bar's parts sit, from the window's edges.
 constexpr int margin = 15, barHeight = 35, buttonSize = 26, buttonTop = 4, buttonGap = 8, titleWidth = 300,
-              titleIndent = 34, freezeWidth = 70, freezeTop = 6, freezeHeight = 22;
+              titleIndent = 34, freezeWidth = 70, peakHoldWidth = 90, freezeTop = 6, freezeHeight = 22;
 const juce::Rectangle<float> iconArea (15.0f, 6.0f, 24.0f, 24.0f);
 
 juce::Colour fromHex (const char* argb)
@@ -41,6 +41,15 @@ TitleBar::TitleBar()
     themeButton.setTooltip ("Light or dark theme");
     addAndMakeVisible (fullscreenButton);
     addAndMakeVisible (themeButton);
+
+    peakHoldButton.setClickingTogglesState (true);
+    peakHoldButton.setTooltip ("Hold each bin's peak on the spectrum; click the spectrum to start again");
+    peakHoldButton.onClick = [this]
+    {
+        if (onPeakHoldClicked)
+            onPeakHoldClicked();
+    };
+    addAndMakeVisible (peakHoldButton);
 
     freezeButton.setClickingTogglesState (true);
     freezeButton.setTooltip ("Hold the views on their picture; the audio passes on");
@@ -79,6 +88,8 @@ void TitleBar::resized()
     themeButton.setBounds (bar.removeFromRight (buttonSize).withY (buttonTop));
     bar.removeFromRight (buttonGap);
     freezeButton.setBounds (bar.removeFromRight (freezeWidth).withY (freezeTop).withHeight (freezeHeight));
+    bar.removeFromRight (buttonGap);
+    peakHoldButton.setBounds (bar.removeFromRight (peakHoldWidth).withY (freezeTop).withHeight (freezeHeight));
     titleLabel.setBounds (bar.removeFromLeft (titleWidth).withTrimmedLeft (titleIndent));
 }
 
@@ -93,6 +104,9 @@ void TitleBar::setLightTheme (bool light)
     freezeButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
     freezeButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     freezeButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));
+    peakHoldButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
+    peakHoldButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
+    peakHoldButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));
     repaint();
 }
 

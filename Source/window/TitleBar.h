@@ -20,8 +20,8 @@ public:
     /** Shows the glyph for the theme and takes the theme's colours. */
     void setLightTheme (bool light);
 
-    /** Called when the user asks for the other theme. */
-    std::function<void()> onThemeClicked;
+    /** Called when the user asks for the other theme, and turns peak hold on or off. */
+    std::function<void()> onThemeClicked, onPeakHoldClicked;
 
     /** The views stand still on their picture while the audio passes on. */
     bool isFrozen() const { return freezeButton.getToggleState(); }
@@ -35,7 +35,7 @@ public:
     static constexpr int height = 50;
 
     juce::Label titleLabel;
-    juce::TextButton fullscreenButton, themeButton, freezeButton{"Freeze"};
+    juce::TextButton fullscreenButton, themeButton, freezeButton{"Freeze"}, peakHoldButton{"Peak Hold"};
     juce::Image appIcon;
 
 private:

@@ -25,6 +25,8 @@ PluginState::Contents sample()
     c.view.importPanelShown = false;
     c.view.windowWidth = 1200;
     c.view.windowHeight = 900;
+    c.view.peakHold = true;
+    c.view.peakDecayDbPerSecond = 20.0f;
     c.paths = {"/music/a.wav", "/music/b & c <d>.flac", juce::String::fromUTF8 ("/m\xc3\xbasica/\xe2\x99\xab.mp3")};
     c.selected = 1;
     c.dawSync = true;

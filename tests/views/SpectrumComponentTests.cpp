@@ -333,3 +333,33 @@ TEST (SpectrumComponent, ThePushMaximumKeepsEveryFramesLoudestLevel)
     ASSERT_TRUE (s.pushSamples (quiet.data(), quiet.data(), 512));
     EXPECT_LT (s.getLastPushMaximumL()[200], -100.0f);
 }
+
+// Peak hold keeps each bin's highest level and lets it fall at the set rate: a tone that
+// stops leaves its peak, which after one second of silence is the decay rate lower.
+TEST (SpectrumComponent, PeakHoldFallsAtItsRateAndAClickStartsItAgain)
+{
+    SpectrumComponent s;
+    s.setSampleRate (48000.0);
+    s.setPeakDecay (12.0f);
+    s.setPeakHold (true);
+
+    std::vector<float> tone (4096), quiet (48000, 0.0f);
+    for (int i = 0; i < 4096; ++i)
+        tone[(size_t) i] = (float) (0.5 * std::sin (2.0 * M_PI * 100.0 * i / 2048.0));
+    s.pushSamples (tone.data(), tone.data(), 4096);
+    const float held = s.getPeaksL()[100];
+    EXPECT_NEAR (held, 20.0f * std::log10 (0.5f), 0.05f);
+
+    s.pushSamples (quiet.data(), quiet.data(), 48000); // one second: 93.75 hops of 512
+    EXPECT_LT (s.spectrumDbL[100], -150.0f);
+    EXPECT_NEAR (s.getPeaksL()[100], held - 12.0f * (93.0f * 512.0f / 48000.0f), 0.2f);
+    EXPECT_NEAR (s.getPeaksR()[100], s.getPeaksL()[100], 1e-6f);
+
+    s.resetPeaks();
+    EXPECT_EQ (s.getPeaksL()[100], -180.0f);
+
+    // Off, the peaks stay where they were and are not drawn.
+    s.setPeakHold (false);
+    s.pushSamples (tone.data(), tone.data(), 4096);
+    EXPECT_EQ (s.getPeaksL()[100], -180.0f);
+}
