@@ -70,12 +70,14 @@ private:
     Pink stateL, stateR;
 };
 
-void BM_EditorFrame (benchmark::State& state, int width, int height, Signal signal, bool reference)
+void BM_EditorFrame (benchmark::State& state, int width, int height, Signal signal, bool reference,
+                     bool peakHold = false)
 {
     PelkaDravishAudioProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, 512);
     PelkaDravishAudioProcessorEditor editor (processor);
     editor.setSize (width, height);
+    editor.spectrum.setPeakHold (peakHold);
 
     if (reference)
     {
@@ -134,3 +136,7 @@ PELKA_FRAME_BENCHMARK (950x800_pink, 950, 800, pinkNoise)
 PELKA_FRAME_BENCHMARK (1600x1200_silence, 1600, 1200, silence)
 PELKA_FRAME_BENCHMARK (1600x1200_sine1k, 1600, 1200, sine1k)
 PELKA_FRAME_BENCHMARK (1600x1200_pink, 1600, 1200, pinkNoise)
+
+// What the spectrum's peak-hold traces add to a frame.
+BENCHMARK_CAPTURE (BM_EditorFrame, 950x800_pink_peak_hold, 950, 800, Signal::pinkNoise, false, true)
+    ->Unit (benchmark::kMillisecond);
