@@ -293,8 +293,8 @@ void SpectrumComponent::paint (juce::Graphics& g)
             peakPointsL[(size_t) b] = {pointsL[(size_t) b].x, levelToY (peakDbL[(size_t) b], h)};
             peakPointsR[(size_t) b] = {pointsR[(size_t) b].x, levelToY (peakDbR[(size_t) b], h)};
         }
-        canvas.drawTrace (peakPointsL, Theme::leftChannel(), 0x59);
-        canvas.drawTrace (peakPointsR, Theme::rightChannel(), 0x59);
+        canvas.drawThinLine (peakPointsL, Theme::leftChannel().withAlpha ((juce::uint8) 0x80));
+        canvas.drawThinLine (peakPointsR, Theme::rightChannel().withAlpha ((juce::uint8) 0x80));
     }
 
     canvas.drawTrace (pointsL, Theme::leftChannel(), 0xcc);

@@ -48,6 +48,27 @@ void ViewCanvas::drawTrace (const std::vector<juce::Point<float>>& points, juce:
     rasteriser.drawTrace (pixels, points, colour, lineAlpha, scale);
 }
 
+void ViewCanvas::drawThinLine (const std::vector<juce::Point<float>>& points, juce::Colour colour)
+{
+    if (traceDrawer)
+    {
+        juce::Path path;
+        for (size_t i = 0; i < points.size(); ++i)
+            i == 0 ? path.startNewSubPath (points[i]) : path.lineTo (points[i]);
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setColour (colour);
+        g.strokePath (path, juce::PathStrokeType (1.0f));
+        return;
+    }
+
+    juce::Image::BitmapData pixels (frame, juce::Image::BitmapData::readWrite);
+    scaledPoints.resize (points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+        scaledPoints[i] = points[i] * scale;
+    rasteriser.stroke (pixels, scaledPoints, scale, colour, 2);
+}
+
 void ViewCanvas::finish (juce::Graphics& g) const
 {
     if (scale == 1.0f)

@@ -46,6 +46,9 @@ public:
     /** Draws a channel's trace (points in logical pixels) into the frame. */
     void drawTrace (const std::vector<juce::Point<float>>& points, juce::Colour colour, juce::uint8 lineAlpha);
 
+    /** A plain line one pixel wide, no glow: for secondary traces such as held peaks. */
+    void drawThinLine (const std::vector<juce::Point<float>>& points, juce::Colour colour);
+
     /** Shows the frame through g, pixel for pixel. */
     void finish (juce::Graphics& g) const;
 
@@ -61,5 +64,6 @@ private:
     float scale = 1.0f;
     bool backgroundValid = false, backgroundIsLight = false;
     TraceRasteriser rasteriser;
+    std::vector<juce::Point<float>> scaledPoints;
     TraceDrawer traceDrawer;
 };
