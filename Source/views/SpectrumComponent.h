@@ -2,12 +2,14 @@
 // Blackman-Harris windowed 2048-point FFTs and draws both channels' dB curves.
 #pragma once
 
+#include "views/Readout.h"
 #include "views/ViewCanvas.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class SpectrumComponent : public juce::Component
@@ -49,6 +51,14 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override { resetPeaks(); }
 
+    /** The hover readout: frequency, note and both levels under the cursor, snapped to a
+        nearby peak; drawn near the cursor, inside the view. */
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    Readout::SpectrumReading readingAt (float x) const;
+    /** The readout's lines for a reading, as drawn. */
+    static juce::StringArray readoutLines (const Readout::SpectrumReading& reading);
+
     void setSampleRate (double newSampleRate);
     void setDbRange (float minimum, float maximum);
     void setFrequencyRange (float minimum, float maximum);
@@ -84,6 +94,7 @@ public:
     std::array<float, numBins> frameMaxDbL{}, frameMaxDbR{};
     std::array<float, numBins> peakDbL{}, peakDbR{};
     bool peakHold = false;
+    std::optional<juce::Point<float>> hover;
     float peakDecayDbPerSecond = 12.0f;
     std::array<float, fftSize> window{};
     bool logScale = false;

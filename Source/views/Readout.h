@@ -1,0 +1,36 @@
+// What a view's hover readout says: the note nearest a frequency, and the spectrum's
+// level and peak under the cursor, with the peak placed between bins.
+#pragma once
+
+#include "views/FrequencyAxis.h"
+
+#include <juce_core/juce_core.h>
+
+namespace Readout
+{
+/** The nearest equal-tempered note (A4 = 440 Hz) and the distance to it, e.g. "A4 +3 ct". */
+juce::String noteName (double hz);
+
+/** A peak's place between bins and its level, from a parabola through the peak bin's
+    dB level and its two neighbours'. */
+struct Peak
+{
+    double bin = 0.0;
+    double db = 0.0;
+};
+Peak interpolatePeak (const float* db, int numBins, int bin);
+
+struct SpectrumReading
+{
+    double frequency = 0.0;  // Hz
+    double resolution = 0.0; // Hz, one bin
+    double leftDb = 0.0, rightDb = 0.0;
+    bool onPeak = false; // snapped to a peak near the cursor
+};
+
+/** What the spectrum shows at x: the frequency under the cursor and each channel's level
+    there, or, when a peak lies within snapPixels of the cursor, that peak's interpolated
+    frequency and levels. */
+SpectrumReading readSpectrum (const float* leftDb, const float* rightDb, int numBins, int fftSize, double sampleRate,
+                              const FrequencyAxis& axis, float x, float width, float snapPixels = 6.0f);
+} // namespace Readout

@@ -1,0 +1,77 @@
+// Hover readouts: note names, and the spectrum's reading of a tone between bins against
+// the tone that made it.
+#include "views/Readout.h"
+#include "views/SpectrumComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST (Readout, NoteNamesAcrossOctavesAndAtHalfASemitone)
+{
+    struct Case
+    {
+        double hz;
+        const char* name;
+    };
+    const auto cents = [] (double hz, double c) { return hz * std::pow (2.0, c / 1200.0); };
+    const Case cases[] = {
+        {440.0, "A4 +0 ct"},
+        {261.6256, "C4 +0 ct"},
+        {27.5, "A0 +0 ct"},
+        {4186.009, "C8 +0 ct"},
+        {cents (440.0, 3.0), "A4 +3 ct"},
+        {cents (440.0, -49.0), "A4 -49 ct"},
+        {cents (440.0, 49.0), "A4 +49 ct"},
+        {cents (440.0, 51.0), "A#4 -49 ct"},
+        {cents (261.6256, -51.0), "B3 +49 ct"},
+        {16.3516, "C0 +0 ct"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Readout::noteName (c.hz), juce::String (c.name)) << c.hz;
+    EXPECT_EQ (Readout::noteName (0.0), "-");
+}
+
+TEST (Readout, ATwoChannelToneBetweenBinsReadsItsFrequencyAndLevel)
+{
+    for (const double tone : {1000.0, 1011.7, 3333.3})
+    {
+        SpectrumComponent s;
+        s.setSampleRate (48000.0);
+        s.setFrequencyRange (20.0f, 20000.0f);
+        s.setSize (620, 206);
+        std::vector<float> l (4096), r (4096);
+        for (int i = 0; i < 4096; ++i)
+        {
+            l[(size_t) i] = (float) (0.5 * std::sin (2.0 * M_PI * tone * i / 48000.0));
+            r[(size_t) i] = (float) (0.1 * std::sin (2.0 * M_PI * tone * i / 48000.0));
+        }
+        s.pushSamples (l.data(), r.data(), 4096);
+
+        // A few pixels beside the tone: the readout snaps to it.
+        const float x = s.frequencyToX ((float) tone, 620.0f) + 3.0f;
+        const auto reading = s.readingAt (x);
+        EXPECT_TRUE (reading.onPeak) << tone;
+        EXPECT_NEAR (reading.frequency, tone, 1.0) << tone;
+        EXPECT_NEAR (reading.leftDb, 20.0 * std::log10 (0.5), 0.1) << tone;
+        EXPECT_NEAR (reading.rightDb, 20.0 * std::log10 (0.1), 0.1) << tone;
+        EXPECT_NEAR (reading.resolution, 48000.0 / 2048.0, 1e-9);
+    }
+}
+
+TEST (Readout, AwayFromAnyPeakTheCursorsOwnFrequency)
+{
+    SpectrumComponent s;
+    s.setSampleRate (48000.0);
+    s.setFrequencyRange (20.0f, 20000.0f);
+    s.setSize (620, 206);
+    std::vector<float> quiet (4096, 0.0f);
+    s.pushSamples (quiet.data(), quiet.data(), 4096);
+
+    const auto reading = s.readingAt (310.0f);
+    EXPECT_FALSE (reading.onPeak);
+    EXPECT_NEAR (reading.frequency, 20.0 + 0.5 * 19980.0, 1.0);
+    const auto lines = SpectrumComponent::readoutLines (reading);
+    ASSERT_EQ (lines.size(), 3);
+    EXPECT_TRUE (lines[2].contains ("-inf")) << lines[2];
+}
