@@ -71,13 +71,15 @@ private:
 };
 
 void BM_EditorFrame (benchmark::State& state, int width, int height, Signal signal, bool reference,
-                     bool peakHold = false)
+                     bool peakHold = false, bool readout = false)
 {
     PelkaDravishAudioProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, 512);
     PelkaDravishAudioProcessorEditor editor (processor);
     editor.setSize (width, height);
     editor.spectrum.setPeakHold (peakHold);
+    if (readout)
+        editor.spectrum.showReadoutAt (juce::Point<float> (300.0f, 100.0f));
 
     if (reference)
     {
@@ -139,4 +141,6 @@ PELKA_FRAME_BENCHMARK (1600x1200_pink, 1600, 1200, pinkNoise)
 
 // What the spectrum's peak-hold traces add to a frame.
 BENCHMARK_CAPTURE (BM_EditorFrame, 950x800_pink_peak_hold, 950, 800, Signal::pinkNoise, false, true)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_EditorFrame, 950x800_pink_readout, 950, 800, Signal::pinkNoise, false, false, true)
     ->Unit (benchmark::kMillisecond);

@@ -336,13 +336,17 @@ void SpectrumComponent::paint (juce::Graphics& g)
 
 void SpectrumComponent::mouseMove (const juce::MouseEvent& e)
 {
-    hover = e.position;
-    repaint();
+    showReadoutAt (e.position);
 }
 
 void SpectrumComponent::mouseExit (const juce::MouseEvent&)
 {
-    hover.reset();
+    showReadoutAt (std::nullopt);
+}
+
+void SpectrumComponent::showReadoutAt (std::optional<juce::Point<float>> cursor)
+{
+    hover = cursor;
     repaint();
 }
 

@@ -56,6 +56,8 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     Readout::SpectrumReading readingAt (float x) const;
+    /** Shows the readout for a cursor at this point, or hides it. */
+    void showReadoutAt (std::optional<juce::Point<float>> cursor);
     /** The readout's lines for a reading, as drawn. */
     static juce::StringArray readoutLines (const Readout::SpectrumReading& reading);
 

@@ -75,3 +75,37 @@ TEST (Readout, AwayFromAnyPeakTheCursorsOwnFrequency)
     ASSERT_EQ (lines.size(), 3);
     EXPECT_TRUE (lines[2].contains ("-inf")) << lines[2];
 }
+
+// The readout is drawn inside the view wherever the cursor is, and goes with it.
+TEST (Readout, TheBoxStaysInsideTheViewAtItsEdges)
+{
+    SpectrumComponent s;
+    s.setSampleRate (48000.0);
+    s.setSize (400, 150);
+    std::vector<float> quiet (4096, 0.0f);
+    s.pushSamples (quiet.data(), quiet.data(), 4096);
+    const auto plain = s.createComponentSnapshot (s.getLocalBounds());
+
+    for (const auto corner : {juce::Point<float> (2.0f, 2.0f), juce::Point<float> (398.0f, 148.0f),
+                              juce::Point<float> (398.0f, 2.0f), juce::Point<float> (2.0f, 148.0f)})
+    {
+        s.showReadoutAt (corner);
+        const auto shot = s.createComponentSnapshot (s.getLocalBounds());
+        // Some pixels changed, and all of them within 170 x 60 of the cursor: the box is
+        // beside it, turned back inside the view where it would leave it.
+        int changed = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (shot.getPixelAt (x, y) != plain.getPixelAt (x, y))
+                {
+                    ++changed;
+                    ASSERT_LT (std::abs ((float) x - corner.x), 170.0f) << corner.toString();
+                    ASSERT_LT (std::abs ((float) y - corner.y), 70.0f) << corner.toString();
+                }
+        EXPECT_GT (changed, 200) << corner.toString();
+    }
+
+    s.showReadoutAt (std::nullopt);
+    const auto after = s.createComponentSnapshot (s.getLocalBounds());
+    EXPECT_EQ (after.getPixelAt (200, 75), plain.getPixelAt (200, 75));
+}
