@@ -157,6 +157,45 @@ void OscilloscopeComponent::paint (juce::Graphics& g)
     canvas.drawTrace (pointsR, Theme::rightChannel(), 0xe6);
     canvas.finish (g);
 
+    if (hover)
+        ViewPainting::drawReadout (g, readoutLines (readingAt (hover->x)), *hover, w, h);
+
     ViewPainting::drawTitle (g, "TIME DOMAIN / OSCILLOSCOPE");
     ViewPainting::drawBorder (g, w, h);
+}
+
+void OscilloscopeComponent::setSampleRate (double newSampleRate)
+{
+    if (newSampleRate > 0.0 && std::isfinite (newSampleRate))
+        sampleRate = newSampleRate;
+}
+
+OscilloscopeComponent::Reading OscilloscopeComponent::readingAt (float x) const
+{
+    // The display's samples sit (j - fraction) steps from the left edge; take the nearest.
+    const auto trigger = findTrigger();
+    const int first = (int) std::floor (trigger.offset);
+    const auto fraction = trigger.offset - first;
+    const double step = getWidth() > 0 ? (double) getWidth() / (double) (displaySize - 1) : 1.0;
+    const int j = juce::jlimit (0, displaySize - 1, (int) std::lround ((double) x / step + fraction));
+
+    const auto at = (size_t) ((scopeWritePos + first + j) % ringSize);
+    return {((double) j - fraction) / sampleRate * 1000.0, scopeBufferL[at], scopeBufferR[at]};
+}
+
+juce::StringArray OscilloscopeComponent::readoutLines (const Reading& r)
+{
+    const auto value = [] (float v)
+    {
+        const auto db = std::abs (v) > 0.0f ? juce::String (20.0 * std::log10 (std::abs ((double) v)), 1) + " dBFS"
+                                            : juce::String ("-inf dBFS");
+        return juce::String (v, 4) + "  (" + db + ")";
+    };
+    return {juce::String (r.milliseconds, 3) + " ms", "L " + value (r.left), "R " + value (r.right)};
+}
+
+void OscilloscopeComponent::showReadoutAt (std::optional<juce::Point<float>> cursor)
+{
+    hover = cursor;
+    repaint();
 }

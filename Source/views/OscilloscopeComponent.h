@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class OscilloscopeComponent : public juce::Component
@@ -45,6 +46,22 @@ public:
     /** The thresholds, relative to the ring's peak level. */
     static constexpr float hysteresis = 0.3f;
 
+    /** The rate of the pairs pushed, for the readout's time axis. */
+    void setSampleRate (double newSampleRate);
+
+    /** The hover readout: time from the trigger (or the display's start when running
+        free) and each channel's value at the cursor's sample, linear and in dBFS. */
+    struct Reading
+    {
+        double milliseconds = 0.0;
+        float left = 0.0f, right = 0.0f;
+    };
+    Reading readingAt (float x) const;
+    static juce::StringArray readoutLines (const Reading& reading);
+    void showReadoutAt (std::optional<juce::Point<float>> cursor);
+    void mouseMove (const juce::MouseEvent& e) override { showReadoutAt (e.position); }
+    void mouseExit (const juce::MouseEvent&) override { showReadoutAt (std::nullopt); }
+
     /** Draws the traces with this instead of the rasteriser (see ViewCanvas). */
     void setTraceDrawer (ViewCanvas::TraceDrawer drawer) { canvas.setTraceDrawer (std::move (drawer)); }
 
@@ -62,6 +79,8 @@ private:
     ViewCanvas canvas;
     std::vector<juce::Point<float>> pointsL, pointsR;
     int samplesSinceSound = ringSize; // pairs since the last one that was not silent
+    double sampleRate = 44100.0;
+    std::optional<juce::Point<float>> hover;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscilloscopeComponent)
 };

@@ -302,33 +302,7 @@ void SpectrumComponent::paint (juce::Graphics& g)
     canvas.finish (g);
 
     if (hover)
-    {
-        // A box of text beside the cursor, moved to stay inside the view.
-        const auto lines = readoutLines (readingAt (hover->x));
-        const juce::Font font (11.0f);
-        float boxWidth = 0.0f;
-        for (const auto& line : lines)
-            boxWidth = std::max (boxWidth, font.getStringWidthFloat (line));
-        boxWidth += 12.0f;
-        const float lineHeight = 14.0f, boxHeight = lineHeight * (float) lines.size() + 8.0f;
-        auto box = juce::Rectangle<float> (hover->x + 12.0f, hover->y + 12.0f, boxWidth, boxHeight);
-        if (box.getRight() > w)
-            box.setX (hover->x - 12.0f - boxWidth);
-        if (box.getBottom() > h)
-            box.setY (hover->y - 12.0f - boxHeight);
-        box = box.constrainedWithin (juce::Rectangle<float> (0.0f, 0.0f, w, h));
-
-        g.setColour (Theme::colour (Theme::Role::background, 0xe6));
-        g.fillRoundedRectangle (box, 3.0f);
-        g.setColour (Theme::colour (Theme::Role::border));
-        g.drawRoundedRectangle (box, 3.0f, 1.0f);
-        g.setColour (Theme::colour (Theme::Role::foreground));
-        g.setFont (font);
-        for (int i = 0; i < lines.size(); ++i)
-            g.drawText (lines[i],
-                        box.reduced (6.0f, 4.0f).withHeight (lineHeight).translated (0.0f, lineHeight * (float) i),
-                        juce::Justification::left, false);
-    }
+        ViewPainting::drawReadout (g, readoutLines (readingAt (hover->x)), *hover, w, h);
 
     ViewPainting::drawTitle (g, "FREQUENCY DOMAIN / SPECTRUM");
     ViewPainting::drawBorder (g, w, h);

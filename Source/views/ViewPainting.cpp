@@ -18,6 +18,34 @@ void drawBorder (juce::Graphics& g, float width, float height)
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, width, height), 1.0f);
 }
 
+void drawReadout (juce::Graphics& g, const juce::StringArray& lines, juce::Point<float> cursor, float w, float h)
+{
+    const juce::Font font (11.0f);
+    float boxWidth = 0.0f;
+    for (const auto& line : lines)
+        boxWidth = std::max (boxWidth, font.getStringWidthFloat (line));
+    boxWidth += 12.0f;
+    const float lineHeight = 14.0f, boxHeight = lineHeight * (float) lines.size() + 8.0f, gap = 12.0f;
+
+    auto box = juce::Rectangle<float> (cursor.x + gap, cursor.y + gap, boxWidth, boxHeight);
+    if (box.getRight() > w)
+        box.setX (cursor.x - gap - boxWidth);
+    if (box.getBottom() > h)
+        box.setY (cursor.y - gap - boxHeight);
+    box = box.constrainedWithin (juce::Rectangle<float> (0.0f, 0.0f, w, h));
+
+    g.setColour (Theme::colour (Theme::Role::background, 0xe6));
+    g.fillRoundedRectangle (box, 3.0f);
+    g.setColour (Theme::colour (Theme::Role::border));
+    g.drawRoundedRectangle (box, 3.0f, 1.0f);
+    g.setColour (Theme::colour (Theme::Role::foreground));
+    g.setFont (font);
+    for (int i = 0; i < lines.size(); ++i)
+        g.drawText (lines[i],
+                    box.reduced (6.0f, 4.0f).withHeight (lineHeight).translated (0.0f, lineHeight * (float) i),
+                    juce::Justification::left, false);
+}
+
 juce::Colour background()
 {
     return Theme::colour (Theme::Role::background);

@@ -12,6 +12,11 @@ void drawTitle (juce::Graphics& g, const juce::String& text);
 /** One-pixel frame around the view, white at alpha 0x14. */
 void drawBorder (juce::Graphics& g, float width, float height);
 
+/** A hover readout: the lines in a box beside the cursor, turned back inside a view
+    width x height where it would leave it. */
+void drawReadout (juce::Graphics& g, const juce::StringArray& lines, juce::Point<float> cursor, float width,
+                  float height);
+
 /** Background of the oscilloscope and spectrum in the current theme. */
 juce::Colour background();
 

@@ -100,6 +100,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
         addAndMakeVisible (*c);
 
     const double rate = audioProcessor.getSampleRate() > 0.0 ? audioProcessor.getSampleRate() : 44100.0;
+    oscilloscope.setSampleRate (rate);
     spectrum.setSampleRate (rate);
     waterfall.setSampleRate (rate);
 
@@ -291,6 +292,7 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
 
     if (audioProcessor.getSampleRate() > 0.0)
     {
+        oscilloscope.setSampleRate (audioProcessor.getSampleRate());
         spectrum.setSampleRate (audioProcessor.getSampleRate());
         waterfall.setSampleRate (audioProcessor.getSampleRate());
     }

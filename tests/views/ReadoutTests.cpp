@@ -1,5 +1,6 @@
 // Hover readouts: note names, and the spectrum's reading of a tone between bins against
 // the tone that made it.
+#include "views/OscilloscopeComponent.h"
 #include "views/Readout.h"
 #include "views/SpectrumComponent.h"
 
@@ -108,4 +109,37 @@ TEST (Readout, TheBoxStaysInsideTheViewAtItsEdges)
     s.showReadoutAt (std::nullopt);
     const auto after = s.createComponentSnapshot (s.getLocalBounds());
     EXPECT_EQ (after.getPixelAt (200, 75), plain.getPixelAt (200, 75));
+}
+
+// The oscilloscope's readout: time from the trigger and both channels' values at the
+// cursor's sample, against the sine that made them.
+TEST (Readout, TheOscilloscopeReadsTimeFromTheTriggerAndBothValues)
+{
+    OscilloscopeComponent scope;
+    scope.setSampleRate (48000.0);
+    scope.setSize (2047, 200); // one pixel per sample
+
+    std::vector<float> l (4096), r (4096);
+    for (int i = 0; i < 4096; ++i)
+    {
+        l[(size_t) i] = (float) (0.8 * std::sin (2.0 * M_PI * 480.0 * i / 48000.0));
+        r[(size_t) i] = -0.5f * l[(size_t) i];
+    }
+    scope.pushSamples (l.data(), r.data(), 4096);
+    const auto trigger = scope.findTrigger();
+    ASSERT_TRUE (trigger.triggered);
+
+    for (const int j : {0, 25, 500, 2000})
+    {
+        const auto reading = scope.readingAt ((float) j - (float) (trigger.offset - std::floor (trigger.offset)));
+        const auto sample = (size_t) std::floor (trigger.offset) + (size_t) j;
+        EXPECT_NEAR (reading.milliseconds, ((double) sample - trigger.offset) / 48.0, 1.0 / 48.0) << j;
+        EXPECT_EQ (reading.left, l[sample]) << j;
+        EXPECT_EQ (reading.right, r[sample]) << j;
+    }
+
+    const auto lines = OscilloscopeComponent::readoutLines ({1.5, 0.5f, 0.0f});
+    EXPECT_EQ (lines[0], "1.500 ms");
+    EXPECT_TRUE (lines[1].contains ("0.5") && lines[1].contains ("-6.0 dBFS")) << lines[1];
+    EXPECT_TRUE (lines[2].contains ("-inf dBFS")) << lines[2];
 }
