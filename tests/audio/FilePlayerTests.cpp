@@ -428,13 +428,22 @@ TEST_F (SyncTest, HostsThatGiveOnlySecondsLandOnTheNearestFrame)
 }
 
 //==============================================================================
-TEST (FilePlayerResampling, AFileAtAnotherRateKeepsItsLevelsPitchAndLength)
+class FilePlayerResampling : public ::testing::Test
 {
+protected:
     testhelpers::TempFolder temp;
     juce::AudioFormatManager formats;
-    AudioFileValidation::registerFormats (formats);
-    FilePlayer player (formats);
-    player.prepare (rate, block);
+    FilePlayer player{formats};
+
+    void SetUp() override
+    {
+        AudioFileValidation::registerFormats (formats);
+        player.prepare (rate, block);
+    }
+};
+
+TEST_F (FilePlayerResampling, AFileAtAnotherRateKeepsItsLevelsPitchAndLength)
+{
 
     // 2 s at 44.1 kHz: a 1 kHz sine at 0.5 on the left, a constant -0.25 on the right.
     const auto f = temp.getFile ("tone.wav");
@@ -467,13 +476,8 @@ TEST (FilePlayerResampling, AFileAtAnotherRateKeepsItsLevelsPitchAndLength)
     EXPECT_LT (err, 1e-3);
 }
 
-TEST (FilePlayerResampling, ASeekPlaysTheSameSamplesAsPlayingThrough)
+TEST_F (FilePlayerResampling, ASeekPlaysTheSameSamplesAsPlayingThrough)
 {
-    testhelpers::TempFolder temp;
-    juce::AudioFormatManager formats;
-    AudioFileValidation::registerFormats (formats);
-    FilePlayer player (formats);
-    player.prepare (rate, block);
 
     juce::Random rng (3);
     const auto f = temp.getFile ("noise.wav");
@@ -508,13 +512,8 @@ TEST (FilePlayerResampling, ASeekPlaysTheSameSamplesAsPlayingThrough)
             ASSERT_EQ (buffer.getSample (0, i), through[start + (size_t) i]) << i;
 }
 
-TEST (FilePlayerResampling, ANewHostRateKeepsThePositionInSeconds)
+TEST_F (FilePlayerResampling, ANewHostRateKeepsThePositionInSeconds)
 {
-    testhelpers::TempFolder temp;
-    juce::AudioFormatManager formats;
-    AudioFileValidation::registerFormats (formats);
-    FilePlayer player (formats);
-    player.prepare (rate, block);
     const auto f = temp.getFile ("coded.wav");
     ASSERT_TRUE (writeFrameCodedFile (f, rate, 96000));
     ASSERT_TRUE (player.load (f).wasOk());
@@ -577,16 +576,12 @@ TEST_F (SyncTest, RenderingNeverAllocatesLocksOrReadsInAnyMode)
     player.play();
     step ([] (int) {});
 
-    long allocations = 0, locks = 0, reads = 0;
+    testhelpers::AllocationCounts total;
     for (const auto& c : counts)
-    {
-        allocations += c.allocations;
-        locks += c.locks;
-        reads += c.fileReads;
-    }
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (locks, 0);
-    EXPECT_EQ (reads, 0);
+        total += c;
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.locks, 0);
+    EXPECT_EQ (total.fileReads, 0);
     EXPECT_GT (head.queries.load(), 0);
 }
 

@@ -325,21 +325,18 @@ TEST_F (FileMode, SyncedRenderAllocatesNothingTakesNoLockAndReadsNoFile)
 
     juce::MidiBuffer midi;
     auto buffer = noiseBlock (2, 3);
-    long allocations = 0, locks = 0, reads = 0;
+    testhelpers::AllocationCounts total;
     for (int i = 0; i < 400; ++i)
     {
         // Rolling, a jump every 100 blocks, stopped for a while in the middle.
         head.setSamples (i < 150 || i > 250, (i % 100) * blockSize + (i / 100) * 20000, hostRate);
         testhelpers::ScopedAllocationCounter counter;
         p.processBlock (buffer, midi);
-        const auto c = counter.get();
-        allocations += c.allocations;
-        locks += c.locks;
-        reads += c.fileReads;
+        total += counter.get();
     }
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (locks, 0);
-    EXPECT_EQ (reads, 0);
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.locks, 0);
+    EXPECT_EQ (total.fileReads, 0);
     EXPECT_GT (head.queries.load(), 0);
 }
 

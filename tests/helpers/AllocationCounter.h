@@ -9,6 +9,14 @@ struct AllocationCounts
     long allocations = 0;
     long locks = 0;
     long fileReads = 0; // read(), pread() and fread() calls
+
+    AllocationCounts& operator+= (const AllocationCounts& other)
+    {
+        allocations += other.allocations;
+        locks += other.locks;
+        fileReads += other.fileReads;
+        return *this;
+    }
 };
 
 /** True when the test binary replaced operator new and wrapped the lock and read calls. */
