@@ -121,8 +121,7 @@ void Playlist::storeMeasurement (int index, const juce::File& file, const AudioF
         item.artwork = artwork;
         item.analysed = true;
 
-        while (firstUnmeasured < (int) items.size() && items[(size_t) firstUnmeasured].analysed)
-            ++firstUnmeasured;
+        advanceCursors();
     }
 
     contentChanged = true;
@@ -132,13 +131,10 @@ void Playlist::storeMeasurement (int index, const juce::File& file, const AudioF
 std::optional<std::pair<int, juce::File>> Playlist::nextForLoudness() const
 {
     const juce::ScopedLock sl (lock);
-    for (int i = firstWithoutLoudness; i < firstUnmeasured; ++i)
-    {
-        const auto& item = items[(size_t) i];
-        if (!item.loudnessDone && item.measurement.readable)
-            return std::make_pair (i, item.file);
-    }
-    return std::nullopt;
+    // The cursor already stands on the first readable file still to do.
+    if (firstWithoutLoudness >= firstUnmeasured)
+        return std::nullopt;
+    return std::make_pair (firstWithoutLoudness, items[(size_t) firstWithoutLoudness].file);
 }
 
 void Playlist::storeLoudness (int index, const juce::File& file, const std::optional<LoudnessMeasurement>& loudness)
@@ -151,15 +147,22 @@ void Playlist::storeLoudness (int index, const juce::File& file, const std::opti
         auto& item = items[(size_t) index];
         item.loudness = loudness;
         item.loudnessDone = true;
-
-        // Unreadable files never get one: step over them too.
-        while (firstWithoutLoudness < firstUnmeasured && (items[(size_t) firstWithoutLoudness].loudnessDone ||
-                                                          !items[(size_t) firstWithoutLoudness].measurement.readable))
-            ++firstWithoutLoudness;
+        advanceCursors();
     }
 
     contentChanged = true;
     triggerAsyncUpdate();
+}
+
+void Playlist::advanceCursors()
+{
+    while (firstUnmeasured < (int) items.size() && items[(size_t) firstUnmeasured].analysed)
+        ++firstUnmeasured;
+
+    // Unreadable files never get a loudness: step over them as over finished ones.
+    while (firstWithoutLoudness < firstUnmeasured && (items[(size_t) firstWithoutLoudness].loudnessDone ||
+                                                      !items[(size_t) firstWithoutLoudness].measurement.readable))
+        ++firstWithoutLoudness;
 }
 
 void Playlist::addListener (Listener* listener)

@@ -102,6 +102,9 @@ public:
 private:
     void handleAsyncUpdate() override;
 
+    /** Moves the measurement and loudness cursors past finished rows; under the lock. */
+    void advanceCursors();
+
     mutable juce::CriticalSection lock;
     std::vector<Item> items;
     std::unordered_set<std::string> keys; // canonical paths of the items
