@@ -18,23 +18,19 @@ PlaylistImporter::~PlaylistImporter()
 
 void PlaylistImporter::import (const juce::StringArray& paths)
 {
-    {
-        const juce::ScopedLock sl (queueLock);
-        queue.add ({paths, false});
-        ++pending;
-    }
-
-    // Started on the first drop: hosts construct plug-ins they never show.
-    if (!isThreadRunning())
-        startThread (juce::Thread::Priority::background);
-    notify();
+    enqueue ({paths, false});
 }
 
 void PlaylistImporter::restore (const juce::StringArray& paths)
 {
+    enqueue ({paths, true});
+}
+
+void PlaylistImporter::enqueue (Job job)
+{
     {
         const juce::ScopedLock sl (queueLock);
-        queue.add ({paths, true});
+        queue.add (std::move (job));
         ++pending;
     }
 

@@ -43,6 +43,7 @@ private:
         juce::StringArray paths;
         bool restoring = false;
     };
+    void enqueue (Job job);
     void runRestore (const juce::StringArray& paths);
 
     juce::Array<Job> queue;
