@@ -45,50 +45,29 @@ bool intersectLines (juce::Point<float> p1, juce::Point<float> p2, juce::Point<f
         beyondSquared = -beyondSquared;
     return false;
 }
-} // namespace
 
-void TraceRasteriser::Polygon::set (const juce::Point<float>* corners, int numCorners)
-{
-    count = numCorners;
-    left = std::numeric_limits<float>::max();
-    right = std::numeric_limits<float>::lowest();
-    for (int i = 0; i < numCorners; ++i)
-    {
-        left = std::min (left, corners[i].x);
-        right = std::max (right, corners[i].x);
-
-        auto p = corners[i], q = corners[(i + 1) % numCorners];
-        if (q.x < p.x)
-            std::swap (p, q);
-        auto& e = edges[i];
-        e.xLow = p.x;
-        e.xHigh = q.x;
-        e.yAtLow = p.y;
-        e.yOther = q.y;
-        e.vertical = q.x == p.x;
-        e.slope = e.vertical ? 0.0f : (q.y - p.y) / (q.x - p.x);
-    }
-}
-
-bool TraceRasteriser::Polygon::cross (float x, float& low, float& high) const
+/** Where the vertical line at x crosses a convex polygon. */
+bool crossConvex (const juce::Point<float>* corners, int count, float x, float& low, float& high)
 {
     low = std::numeric_limits<float>::max();
     high = std::numeric_limits<float>::lowest();
 
     for (int i = 0; i < count; ++i)
     {
-        const auto& e = edges[i];
-        if (x < e.xLow || x > e.xHigh)
+        auto p = corners[i], q = corners[(i + 1) % count];
+        if (q.x < p.x)
+            std::swap (p, q);
+        if (x < p.x || x > q.x)
             continue;
 
-        if (e.vertical)
+        if (q.x == p.x)
         {
-            low = std::min ({low, e.yAtLow, e.yOther});
-            high = std::max ({high, e.yAtLow, e.yOther});
+            low = std::min ({low, p.y, q.y});
+            high = std::max ({high, p.y, q.y});
         }
         else
         {
-            const float y = e.yAtLow + (x - e.xLow) * e.slope;
+            const float y = p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x);
             low = std::min (low, y);
             high = std::max (high, y);
         }
@@ -97,9 +76,161 @@ bool TraceRasteriser::Polygon::cross (float x, float& low, float& high) const
     return low <= high;
 }
 
-void TraceRasteriser::addSpan (Span span, float weight, int height)
+// Below this horizontal share of its direction a segment is drawn as vertical: its
+// stroke's slanted sides would need slopes too steep for float.
+constexpr float nearlyVertical = 1.0e-4f;
+} // namespace
+
+void TraceRasteriser::buildSegments (const std::vector<juce::Point<float>>& points)
 {
-    const float a = std::max (0.0f, span.low), b = std::min ((float) height, span.high);
+    const size_t n = points.size();
+    segments.resize (n - 1);
+
+    // The miter limit, three widths, is (6 r)^2 beyond the segment's end: at r = 1, 36.
+    constexpr float maxMiterSquared = 36.0f;
+
+    const auto unitNormal = [] (juce::Point<float> a, juce::Point<float> b)
+    {
+        const auto d = b - a;
+        const float length = std::sqrt (d.x * d.x + d.y * d.y);
+        return length > 0.0f ? juce::Point<float> (-d.y, d.x) / length : juce::Point<float>();
+    };
+
+    for (size_t i = 0; i + 1 < n; ++i)
+    {
+        auto& s = segments[i];
+        s.a = points[i];
+        s.b = points[i + 1];
+        s.valid = isFinite (s.a) && isFinite (s.b) && s.a != s.b;
+        s.jointCorners = 0;
+        if (!s.valid)
+            continue;
+
+        const auto normal = unitNormal (s.a, s.b);
+        s.ux = normal.y;
+        s.uy = -normal.x;
+
+        // The joint at b with the next segment, on the outer side of the turn.
+        if (i + 2 < n && isFinite (points[i + 2]) && points[i + 2] != s.b)
+        {
+            const auto a = s.a, b = s.b, c = points[i + 2];
+            const auto next = unitNormal (b, c);
+            const float turn = (b - a).x * (c - b).y - (b - a).y * (c - b).x;
+            const float side = turn > 0.0f ? -1.0f : 1.0f;
+            const auto p1 = a + normal * side, p2 = b + normal * side, p3 = b + next * side, p4 = c + next * side;
+
+            juce::Point<float> miter;
+            float beyondSquared = 0.0f;
+            if (p2 != p3 && !intersectLines (p1, p2, p3, p4, miter, beyondSquared))
+            {
+                s.joint[0] = p2 - b;
+                s.joint[1] = miter - b;
+                s.joint[2] = p3 - b;
+                // Too long a miter: a bevel.
+                s.jointCorners = beyondSquared > 0.0f && beyondSquared < maxMiterSquared ? 4 : 3;
+            }
+        }
+    }
+}
+
+void TraceRasteriser::scatter (Layer& layer, int firstColumn, int lastColumn)
+{
+    const int across = layer.samplesAcross;
+    const float r = layer.r, perLine = 1.0f / (float) across;
+    layer.firstLine = firstColumn * across;
+    layer.lastLine = lastColumn * across + across - 1;
+    const auto lines = (size_t) (layer.lastLine - layer.firstLine + 1);
+    layer.lows.assign (lines, std::numeric_limits<float>::max());
+    layer.highs.assign (lines, std::numeric_limits<float>::lowest());
+
+    float* lows = layer.lows.data() - layer.firstLine;
+    float* highs = layer.highs.data() - layer.firstLine;
+
+    // Sample line k sits at x = (k + 0.5) / across.
+    const auto lineRange = [&] (float left, float right, int& from, int& to)
+    {
+        from = std::max (layer.firstLine, (int) std::ceil (left * (float) across - 0.5f));
+        to = std::min (layer.lastLine, (int) std::floor (right * (float) across - 0.5f));
+    };
+
+    for (const auto& s : segments)
+    {
+        if (!s.valid)
+            continue;
+
+        // The band: points within r of the line through a and b, between the
+        // perpendiculars at a and b. On a vertical line it is the overlap of the two.
+        const float spread = r * std::abs (s.uy);
+        int from = 0, to = -1;
+        lineRange (s.a.x - spread, s.b.x + spread, from, to);
+
+        if (s.ux < nearlyVertical)
+        {
+            const float low = std::min (s.a.y, s.b.y), high = std::max (s.a.y, s.b.y);
+            for (int k = from; k <= to; ++k)
+            {
+                lows[k] = std::min (lows[k], low);
+                highs[k] = std::max (highs[k], high);
+            }
+        }
+        else
+        {
+            const float slope = s.uy / s.ux, halfSpan = r / s.ux;
+            // The perpendiculars through a and b, as y = y0 - (x - x0) * capSlope: measured
+            // from their own point, so neither loses precision near its end.
+            const float capSlope = s.uy != 0.0f ? s.ux / s.uy : 0.0f;
+            const bool capped = s.uy != 0.0f;
+            for (int k = from; k <= to; ++k)
+            {
+                const float x = ((float) k + 0.5f) * perLine;
+                const float centre = s.a.y + (x - s.a.x) * slope;
+                float low = centre - halfSpan, high = centre + halfSpan;
+                if (capped)
+                {
+                    const float capA = s.a.y - (x - s.a.x) * capSlope, capB = s.b.y - (x - s.b.x) * capSlope;
+                    low = std::max (low, std::min (capA, capB));
+                    high = std::min (high, std::max (capA, capB));
+                }
+                if (low <= high)
+                {
+                    lows[k] = std::min (lows[k], low);
+                    highs[k] = std::max (highs[k], high);
+                }
+            }
+        }
+
+        if (s.jointCorners == 0)
+            continue;
+
+        juce::Point<float> corners[4];
+        corners[0] = s.b;
+        corners[1] = s.b + s.joint[0] * r;
+        if (s.jointCorners == 4)
+            corners[2] = s.b + s.joint[1] * r;
+        corners[s.jointCorners - 1] = s.b + s.joint[2] * r;
+
+        float left = corners[0].x, right = corners[0].x;
+        for (int c = 1; c < s.jointCorners; ++c)
+        {
+            left = std::min (left, corners[c].x);
+            right = std::max (right, corners[c].x);
+        }
+        lineRange (left, right, from, to);
+        for (int k = from; k <= to; ++k)
+        {
+            float low = 0.0f, high = 0.0f;
+            if (crossConvex (corners, s.jointCorners, ((float) k + 0.5f) * perLine, low, high))
+            {
+                lows[k] = std::min (lows[k], low);
+                highs[k] = std::max (highs[k], high);
+            }
+        }
+    }
+}
+
+void TraceRasteriser::addSpan (Layer& layer, float low, float high, float weight, int height)
+{
+    const float a = std::max (0.0f, low), b = std::min ((float) height, high);
     if (!(a < b))
         return;
 
@@ -110,180 +241,124 @@ void TraceRasteriser::addSpan (Span span, float weight, int height)
 
     if (ya == yb)
     {
-        partial[(size_t) ya] += (b - a) * weight;
+        layer.partial[(size_t) ya] += (b - a) * weight;
         return;
     }
 
     // Partly covered end rows here; the full rows between as a run, summed once per column.
-    partial[(size_t) ya] += ((float) ya + 1.0f - a) * weight;
-    partial[(size_t) yb] += (b - (float) yb) * weight;
-    runs[(size_t) ya + 1] += weight;
-    runs[(size_t) yb] -= weight;
+    layer.partial[(size_t) ya] += ((float) ya + 1.0f - a) * weight;
+    layer.partial[(size_t) yb] += (b - (float) yb) * weight;
+    layer.runs[(size_t) ya + 1] += weight;
+    layer.runs[(size_t) yb] -= weight;
 }
 
-void TraceRasteriser::blendColumn (juce::Image::BitmapData& pixels, int column, juce::Colour colour)
+void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points,
+                              juce::Colour colour, int numLayers)
 {
-    // JUCE's own blending arithmetic, as its solid fills use: the colour premultiplied,
-    // scaled by an 8-bit coverage level, over the pixel.
-    const auto source = colour.getPixelARGB();
-    float run = 0.0f;
-    auto* line = pixels.getPixelPointer (column, touchedLow);
+    const int width = pixels.width, height = pixels.height;
+    const size_t n = points.size();
 
-    for (int y = touchedLow; y <= touchedHigh; ++y, line += pixels.lineStride)
+    if (n < 2 || width <= 0 || height <= 0 || pixels.pixelFormat != juce::Image::ARGB)
+        return;
+
+    float widest = 0.0f;
+    for (int i = 0; i < numLayers; ++i)
+        widest = std::max (widest, layers[i].r);
+    if (!(widest > 0.0f) || !std::isfinite (widest))
+        return;
+
+    buildSegments (points);
+
+    // Every shape lies within the widest miter of its segment's points.
+    float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+    for (const auto& s : segments)
+        if (s.valid)
+        {
+            left = std::min (left, s.a.x);
+            right = std::max (right, s.b.x);
+        }
+    if (left > right)
+        return;
+
+    const float reach = 8.0f * widest;
+    const int firstColumn = (int) std::max (0.0f, std::floor (left - reach));
+    const int lastColumn = (int) std::min ((float) width - 1.0f, std::floor (right + reach));
+    if (firstColumn > lastColumn)
+        return;
+
+    for (int i = 0; i < numLayers; ++i)
     {
-        run += runs[(size_t) y];
-        const int level = (int) (std::min (1.0f, partial[(size_t) y] + run) * 255.0f + 0.5f);
-        partial[(size_t) y] = 0.0f;
-        runs[(size_t) y] = 0.0f;
-
-        auto* p = reinterpret_cast<juce::PixelARGB*> (line);
-        if (level >= 255)
-            p->blend (source);
-        else if (level > 0)
-            p->blend (source, (juce::uint32) level);
+        auto& layer = layers[i];
+        layer.partial.assign ((size_t) height + 1, 0.0f);
+        layer.runs.assign ((size_t) height + 1, 0.0f);
+        scatter (layer, firstColumn, lastColumn);
     }
-
     touchedLow = std::numeric_limits<int>::max();
     touchedHigh = -1;
-}
 
-void TraceRasteriser::buildShapes (const std::vector<juce::Point<float>>& points, float r, float thickness)
-{
-    const size_t n = points.size();
-    shapes.resize (n - 1);
-    const float maxMiterSquared = 9.0f * thickness * thickness;
+    // The layers are one colour: drawn one over the other they blend as one layer whose
+    // opacity is 1 - (1 - a1)(1 - a2), so each pixel is blended once.
+    const auto source = colour.withAlpha (1.0f).getPixelARGB();
+    Layer& first = layers[0];
+    Layer& second = layers[numLayers > 1 ? 1 : 0];
+    const float secondAlpha = numLayers > 1 ? second.alpha : 0.0f;
 
-    const auto normalOf = [r] (juce::Point<float> a, juce::Point<float> b)
+    for (int column = firstColumn; column <= lastColumn; ++column)
     {
-        const auto d = b - a;
-        const float length = std::sqrt (d.x * d.x + d.y * d.y);
-        return length > 0.0f ? juce::Point<float> (-d.y, d.x) * (r / length) : juce::Point<float>();
-    };
-
-    for (size_t i = 0; i + 1 < n; ++i)
-    {
-        auto& s = shapes[i];
-        const auto a = points[i], b = points[i + 1];
-        s.valid = isFinite (a) && isFinite (b) && a != b;
-        s.joint.count = 0;
-        if (!s.valid)
-            continue;
-
-        const auto normal = normalOf (a, b);
-        const juce::Point<float> band[] = {a + normal, b + normal, b - normal, a - normal};
-        s.band.set (band, 4);
-
-        // The joint at b with the next segment, on the outer side of the turn.
-        if (i + 2 < n && isFinite (points[i + 2]) && points[i + 2] != b)
+        for (int i = 0; i < numLayers; ++i)
         {
-            const auto c = points[i + 2];
-            const auto next = normalOf (b, c);
-            const float turn = (b - a).x * (c - b).y - (b - a).y * (c - b).x;
-            const float side = turn > 0.0f ? -1.0f : 1.0f;
-            const auto p1 = a + normal * side, p2 = b + normal * side, p3 = b + next * side, p4 = c + next * side;
-
-            juce::Point<float> miter;
-            float beyondSquared = 0.0f;
-            if (p2 != p3 && !intersectLines (p1, p2, p3, p4, miter, beyondSquared))
+            auto& layer = layers[i];
+            const float weight = 1.0f / (float) layer.samplesAcross;
+            for (int k = column * layer.samplesAcross, end = k + layer.samplesAcross; k < end; ++k)
             {
-                juce::Point<float> joint[] = {b, p2, miter, p3};
-                int corners = 4;
-                if (!(beyondSquared > 0.0f && beyondSquared < maxMiterSquared))
-                {
-                    joint[2] = p3; // too long a miter: a bevel
-                    corners = 3;
-                }
-                s.joint.set (joint, corners);
+                const auto line = (size_t) (k - layer.firstLine);
+                if (layer.lows[line] <= layer.highs[line])
+                    addSpan (layer, layer.lows[line], layer.highs[line], weight, height);
             }
         }
+
+        if (touchedLow > touchedHigh)
+            continue;
+
+        auto* row = pixels.getPixelPointer (column, touchedLow);
+        float runFirst = 0.0f, runSecond = 0.0f;
+        for (int y = touchedLow; y <= touchedHigh; ++y, row += pixels.lineStride)
+        {
+            const auto at = (size_t) y;
+            runFirst += first.runs[at];
+            const float coverFirst = std::min (1.0f, first.partial[at] + runFirst) * first.alpha;
+            first.partial[at] = first.runs[at] = 0.0f;
+
+            float coverSecond = 0.0f;
+            if (numLayers > 1)
+            {
+                runSecond += second.runs[at];
+                coverSecond = std::min (1.0f, second.partial[at] + runSecond) * secondAlpha;
+                second.partial[at] = second.runs[at] = 0.0f;
+            }
+
+            // JUCE's blending arithmetic, as its solid fills use, at 1/256 steps of opacity.
+            const float opacity = 1.0f - (1.0f - coverFirst) * (1.0f - coverSecond);
+            const int level = (int) (opacity * 256.0f + 0.5f);
+            auto* p = reinterpret_cast<juce::PixelARGB*> (row);
+            if (level >= 256)
+                p->set (source);
+            else if (level > 0)
+                p->blend (source, (juce::uint32) level);
+        }
+
+        touchedLow = std::numeric_limits<int>::max();
+        touchedHigh = -1;
     }
 }
 
 void TraceRasteriser::stroke (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points,
                               float thickness, juce::Colour colour, int samplesAcross)
 {
-    samplesAcross = juce::jlimit (1, 16, samplesAcross);
-
-    const int width = pixels.width, height = pixels.height;
-    const size_t n = points.size();
-    const float r = 0.5f * thickness;
-
-    if (n < 2 || width <= 0 || height <= 0 || !(r > 0.0f) || pixels.pixelFormat != juce::Image::ARGB)
-        return;
-
-    partial.assign ((size_t) height + 1, 0.0f);
-    runs.assign ((size_t) height + 1, 0.0f);
-    touchedLow = std::numeric_limits<int>::max();
-    touchedHigh = -1;
-
-    buildShapes (points, r, thickness);
-
-    float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
-    for (const auto& s : shapes)
-        if (s.valid)
-        {
-            left = std::min (left, s.band.left);
-            right = std::max (right, s.band.right);
-            if (s.joint.count > 0)
-            {
-                left = std::min (left, s.joint.left);
-                right = std::max (right, s.joint.right);
-            }
-        }
-    if (left > right)
-        return;
-
-    const int firstColumn = std::max (0, (int) std::floor (left));
-    const int lastColumn = std::min (width - 1, (int) std::floor (right));
-    if (firstColumn > lastColumn)
-        return;
-
-    // Where each shape crosses each sample line. The stroke of a line whose x never
-    // decreases crosses a vertical line in one piece, so each line keeps one span.
-    const int firstLine = firstColumn * samplesAcross, lastLine = lastColumn * samplesAcross + samplesAcross - 1;
-    lows.assign ((size_t) (lastLine - firstLine + 1), std::numeric_limits<float>::max());
-    highs.assign ((size_t) (lastLine - firstLine + 1), std::numeric_limits<float>::lowest());
-
-    const auto scatter = [&] (const Polygon& polygon)
-    {
-        // Sample line k sits at x = (k + 0.5) / samplesAcross.
-        const int from = std::max (firstLine, (int) std::ceil (polygon.left * (float) samplesAcross - 0.5f));
-        const int to = std::min (lastLine, (int) std::floor (polygon.right * (float) samplesAcross - 0.5f));
-        for (int k = from; k <= to; ++k)
-        {
-            float low = 0.0f, high = 0.0f;
-            if (polygon.cross (((float) k + 0.5f) / (float) samplesAcross, low, high))
-            {
-                auto& l = lows[(size_t) (k - firstLine)];
-                auto& h = highs[(size_t) (k - firstLine)];
-                l = std::min (l, low);
-                h = std::max (h, high);
-            }
-        }
-    };
-
-    for (const auto& s : shapes)
-    {
-        if (!s.valid)
-            continue;
-        scatter (s.band);
-        if (s.joint.count > 0)
-            scatter (s.joint);
-    }
-
-    const float weight = 1.0f / (float) samplesAcross;
-    for (int column = firstColumn; column <= lastColumn; ++column)
-    {
-        for (int k = 0; k < samplesAcross; ++k)
-        {
-            const auto line = (size_t) (column * samplesAcross + k - firstLine);
-            if (lows[line] <= highs[line])
-                addSpan ({lows[line], highs[line]}, weight, height);
-        }
-
-        if (touchedLow <= touchedHigh)
-            blendColumn (pixels, column, colour);
-    }
+    layers[0].r = 0.5f * thickness;
+    layers[0].samplesAcross = juce::jlimit (1, 16, samplesAcross);
+    layers[0].alpha = colour.getFloatAlpha();
+    render (pixels, points, colour, 1);
 }
 
 void TraceRasteriser::drawTrace (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points,
@@ -300,6 +375,11 @@ void TraceRasteriser::drawTrace (juce::Image::BitmapData& pixels, const std::vec
     }
 
     // The faint glow needs less horizontal precision than the line over it.
-    stroke (pixels, *source, glowWidth * scale, colour.withAlpha (glowAlpha), 2);
-    stroke (pixels, *source, lineWidth * scale, colour.withAlpha (lineAlpha), 4);
+    layers[0].r = 0.5f * glowWidth * scale;
+    layers[0].samplesAcross = 2;
+    layers[0].alpha = (float) glowAlpha / 255.0f;
+    layers[1].r = 0.5f * lineWidth * scale;
+    layers[1].samplesAcross = 4;
+    layers[1].alpha = (float) lineAlpha / 255.0f;
+    render (pixels, *source, colour, 2);
 }

@@ -22,49 +22,49 @@ public:
     void stroke (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points, float thickness,
                  juce::Colour colour, int samplesAcross = 4);
 
-    /** A glow glowWidth wide at glowAlpha under a line lineWidth wide at lineAlpha.
-        Points and widths are multiplied by `scale` (physical pixels per logical one). */
+    /** A glow glowWidth wide at glowAlpha under a line lineWidth wide at lineAlpha, blended
+        in one pass as if drawn one over the other. Points and widths are multiplied by
+        `scale` (physical pixels per logical one). */
     void drawTrace (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points, juce::Colour colour,
                     juce::uint8 lineAlpha, float scale = 1.0f);
 
 private:
-    struct Span
+    /** One stroke of the polyline: its half-width, horizontal sampling and opacity. */
+    struct Layer
     {
-        float low, high;
+        float r = 0.0f;
+        int samplesAcross = 1;
+        float alpha = 0.0f;
+
+        // Per sample line: the one span the stroke covers there (a stroke of a line whose
+        // x never decreases crosses a vertical line in one piece).
+        std::vector<float> lows, highs;
+        int firstLine = 0, lastLine = -1;
+
+        // Per row of the current column: coverage of partly covered rows, and runs of
+        // fully covered rows as +weight at their first row and -weight past their last.
+        std::vector<float> partial, runs;
     };
 
-    /** A convex polygon's edges, ready to be crossed by vertical lines. */
-    struct Polygon
+    /** A segment of the polyline with the joint at its end, for a stroke of half-width 1:
+        the joint's corners are offsets from b that scale with the half-width. */
+    struct Segment
     {
-        struct Edge
-        {
-            float xLow, xHigh, yAtLow, slope, yOther; // yOther: the far end of a vertical edge
-            bool vertical;
-        };
-        Edge edges[4];
-        int count = 0;
-        float left = 0.0f, right = 0.0f; // x extent
-
-        void set (const juce::Point<float>* corners, int numCorners);
-        bool cross (float x, float& low, float& high) const;
-    };
-
-    /** One segment's band and the joint at its end, as convex polygons. */
-    struct SegmentShape
-    {
-        Polygon band, joint; // joint.count is 0 where there is no joint
+        juce::Point<float> a, b;
+        float ux = 0.0f, uy = 0.0f; // unit direction
+        juce::Point<float> joint[3];
+        int jointCorners = 0; // 0: no joint, 3: bevel (b, joint[0], joint[2]), 4: miter
         bool valid = false;
     };
 
-    void buildShapes (const std::vector<juce::Point<float>>& points, float r, float thickness);
+    void buildSegments (const std::vector<juce::Point<float>>& points);
+    void scatter (Layer& layer, int firstColumn, int lastColumn);
+    void render (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points, juce::Colour colour,
+                 int numLayers);
+    void addSpan (Layer& layer, float low, float high, float weight, int height);
 
-    void addSpan (Span span, float weight, int height);
-    void blendColumn (juce::Image::BitmapData& pixels, int column, juce::Colour colour);
-
-    // Scratch, reused so that drawing allocates nothing once the sizes are known.
     std::vector<juce::Point<float>> scaled;
-    std::vector<float> lows, highs; // per sample line
-    std::vector<SegmentShape> shapes;
-    std::vector<float> partial, runs; // per row of the current column
+    std::vector<Segment> segments;
+    Layer layers[2];
     int touchedLow = 0, touchedHigh = -1;
 };

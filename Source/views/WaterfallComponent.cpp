@@ -1,4 +1,4 @@
-// Waterfall: history scrolling and colouring, and the column resampling in paint.
+// Waterfall: history scrolling and colouring, and its resampling onto the view's pixels.
 #include "views/WaterfallComponent.h"
 #include "look/Theme.h"
 
@@ -154,17 +154,22 @@ void WaterfallComponent::paint (juce::Graphics& g)
     if (w <= 0 || h <= 0)
         return;
 
-    if (displayImage.getWidth() != w)
+    // In physical pixels, so a HiDPI display gets one history column per device pixel.
+    const float scale = juce::jlimit (0.25f, 8.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const int pw = juce::jmax (1, juce::roundToInt ((float) w * scale));
+    const int ph = juce::jmax (1, juce::roundToInt ((float) h * scale));
+
+    if (displayImage.getWidth() != pw)
     {
-        displayImage = juce::Image (juce::Image::ARGB, w, historyRows, false, juce::SoftwareImageType());
+        displayImage = juce::Image (juce::Image::ARGB, pw, historyRows, false, juce::SoftwareImageType());
         displayValid = false;
     }
 
     if (!displayValid)
     {
-        columnBins.resize ((size_t) w);
-        for (int j = 0; j < w; ++j)
-            columnBins[(size_t) j] = binForColumn (j, w);
+        columnBins.resize ((size_t) pw);
+        for (int j = 0; j < pw; ++j)
+            columnBins[(size_t) j] = binForColumn (j, pw);
 
         for (int r = 0; r < historyRows; ++r)
             resampleRow (r);
@@ -172,11 +177,29 @@ void WaterfallComponent::paint (juce::Graphics& g)
         displayValid = true;
     }
 
-    // Each history pixel is a block of colour: nearest-neighbour scaling shows it as
-    // such and costs a fraction of interpolation. Stretched over the whole view, so
-    // every column sits under the same frequency as in the spectrum.
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImage (displayImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    if (shownImage.getWidth() != pw || shownImage.getHeight() != ph)
+    {
+        shownImage = juce::Image (juce::Image::ARGB, pw, ph, false, juce::SoftwareImageType());
+        // Each line shows the history row under its centre: nearest neighbour, as each
+        // history pixel is a block of colour.
+        rowForLine.resize ((size_t) ph);
+        for (int y = 0; y < ph; ++y)
+            rowForLine[(size_t) y] = juce::jmin (historyRows - 1, (int) (((double) y + 0.5) * historyRows / ph));
+    }
+
+    {
+        const juce::Image::BitmapData from (displayImage, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (shownImage, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < ph; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (rowForLine[(size_t) y]),
+                         (size_t) (pw * to.pixelStride));
+    }
+
+    if (scale == 1.0f)
+        g.drawImageAt (shownImage, 0, 0);
+    else
+        g.drawImageTransformed (shownImage,
+                                juce::AffineTransform::scale ((float) w / (float) pw, (float) h / (float) ph));
 
     ViewPainting::drawTitle (g, "SONOGRAM / WATERFALL");
     ViewPainting::drawBorder (g, (float) w, (float) h);

@@ -1,5 +1,5 @@
 // Sonogram view: a 256-row history of coloured spectra (left cyan, right orange,
-// newest row on top), resampled onto the view's width when painted.
+// newest row on top), resampled onto the view's pixels when painted.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,6 +53,11 @@ private:
     // only its new row resampled, unless the size, a range, the scale or the rate changed.
     juce::Image displayImage;
     std::vector<int> columnBins;
+
+    // The view's pixels: each row a copy of the display row it falls on, so painting is a
+    // plain blit rather than a scaling of the whole picture.
+    juce::Image shownImage;
+    std::vector<int> rowForLine;
     bool displayValid = false;
     std::vector<juce::PixelARGB> newRow;
     int identicalRowsOnTop = 0;
