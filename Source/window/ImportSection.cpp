@@ -8,7 +8,7 @@ namespace
 // Inside the group: its margin, the caption's room, a row of buttons, the transport row
 // and the status line on a row of its own, wide enough for a file's name.
 constexpr int groupInset = 10, captionHeight = 10, buttonRowHeight = 25, transportRowHeight = 26, statusRowHeight = 18;
-constexpr int importWidth = 110, clearWidth = 90, syncWidth = 110, buttonGap = 5;
+constexpr int importWidth = 110, clearWidth = 90, syncWidth = 125, buttonGap = 5;
 constexpr int playWidth = 70, sliderInset = 2;
 
 juce::Colour fromHex (const char* argb)

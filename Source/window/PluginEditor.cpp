@@ -13,7 +13,11 @@ constexpr int tickMs = 16;
 
 // The window's layout, from its edges.
 constexpr int margin = 15, playlistWidth = 250, columnGap = 15, bottomPanelHeight = 105, controlsColumnWidth = 280,
-              controlsRowHeight = 35, dbSliderWidth = 35, dbSliderInset = 10, viewGap = 2, dividerX = 272;
+              dbSliderWidth = 35, dbSliderInset = 10, viewGap = 2;
+// Below this the playlist narrows, down to its minimum, so the views keep their width.
+constexpr int widthBeforePlaylistNarrows = 950, minPlaylistWidth = 200;
+// Narrower than this beside the controls' column, the import section goes above them.
+constexpr int importSectionMinWidth = 360;
 
 bool isAcceptedPath (const juce::String& path)
 {
@@ -226,7 +230,13 @@ void PelkaDravishAudioProcessorEditor::paint (juce::Graphics& g)
     Theme::useFor (*this);
     g.fillAll (Theme::colour (Theme::Role::background));
     g.setColour (Theme::colour (Theme::Role::foreground, 0x14));
-    g.drawVerticalLine (dividerX, (float) TitleBar::height, (float) (getHeight() - margin));
+    g.drawVerticalLine (margin + playlistWidthFor (getWidth()) + columnGap / 2, (float) TitleBar::height,
+                        (float) (getHeight() - margin));
+}
+
+int PelkaDravishAudioProcessorEditor::playlistWidthFor (int windowWidth)
+{
+    return juce::jlimit (minPlaylistWidth, playlistWidth, playlistWidth - (widthBeforePlaylistNarrows - windowWidth));
 }
 
 void PelkaDravishAudioProcessorEditor::resized()
@@ -234,14 +244,15 @@ void PelkaDravishAudioProcessorEditor::resized()
     titleBar.setBounds (0, 0, getWidth(), TitleBar::height);
 
     auto area = getLocalBounds().reduced (margin).withTrimmedTop (TitleBar::height - margin);
-    playlistPanel.setBounds (area.removeFromLeft (playlistWidth));
+    playlistPanel.setBounds (area.removeFromLeft (playlistWidthFor (getWidth())));
     area.removeFromLeft (columnGap);
 
     const bool panelShown = visualiserControls.isImportPanelShown();
+    const bool sideBySide = panelShown && area.getWidth() >= importSectionMinWidth + controlsColumnWidth;
     importSection.setVisible (panelShown);
-    visualiserControls.setRowLayout (!panelShown);
+    visualiserControls.setRowLayout (!sideBySide);
 
-    if (panelShown)
+    if (sideBySide)
     {
         auto panel = area.removeFromBottom (bottomPanelHeight);
         visualiserControls.setBounds (panel.removeFromRight (controlsColumnWidth));
@@ -249,7 +260,9 @@ void PelkaDravishAudioProcessorEditor::resized()
     }
     else
     {
-        visualiserControls.setBounds (area.removeFromBottom (controlsRowHeight));
+        visualiserControls.setBounds (area.removeFromBottom (VisualiserControls::rowLayoutHeight (area.getWidth())));
+        if (panelShown)
+            importSection.setBounds (area.removeFromBottom (bottomPanelHeight));
     }
 
     dbRangeSlider.setBounds (area.removeFromRight (dbSliderWidth).reduced (0, dbSliderInset));

@@ -57,6 +57,8 @@ private:
     /** Writes the controls' state back into the processor, to be saved with the project. */
     void storeSettings();
     void showViewMode (int mode);
+    /** The playlist's column at a window width. */
+    static int playlistWidthFor (int windowWidth);
 
     bool applyingSettings = true; // until the saved settings are applied: construction must not overwrite them
     juce::uint32 appliedSettingsSerial = 0;

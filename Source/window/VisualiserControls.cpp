@@ -11,7 +11,9 @@ const juce::String showPanelText = juce::String::fromUTF8 ("\xe2\x96\xbc Show Im
 
 // Column layout: row heights; row layout: widths from the left and the label's on the right.
 constexpr int toggleRowHeight = 25, modeRowHeight = 25, labelRowHeight = 20, logButtonWidth = 90;
-constexpr int rowToggleWidth = 140, rowModeWidth = 180, rowLabelWidth = 140, cellInset = 2;
+constexpr int rowToggleWidth = 170, rowModeWidth = 230, rowLabelWidth = 150, cellInset = 2;
+constexpr int rowHeight = 35, minSliderWidth = 100;
+constexpr int singleRowWidth = rowToggleWidth + rowModeWidth + logButtonWidth + rowLabelWidth + minSliderWidth;
 } // namespace
 
 VisualiserControls::VisualiserControls()
@@ -66,24 +68,34 @@ VisualiserControls::VisualiserControls()
         addAndMakeVisible (*c);
 }
 
+int VisualiserControls::rowLayoutHeight (int width)
+{
+    return width < singleRowWidth ? 2 * rowHeight : rowHeight;
+}
+
 void VisualiserControls::resized()
 {
     auto area = getLocalBounds();
 
     if (rowLayout)
     {
-        importPanelToggle.setBounds (area.removeFromLeft (rowToggleWidth).reduced (cellInset));
-        viewModeBox.setBounds (area.removeFromLeft (rowModeWidth).reduced (cellInset));
+        // Too narrow for one row: log scale and the frequency range get a row of their own.
+        auto top = getWidth() < singleRowWidth ? area.removeFromTop (rowHeight) : area;
+        importPanelToggle.setBounds (top.removeFromLeft (rowToggleWidth).reduced (cellInset));
+        viewModeBox.setBounds (top.removeFromLeft (rowModeWidth).reduced (cellInset));
+        if (getWidth() >= singleRowWidth)
+            area = top;
         logScaleButton.setBounds (area.removeFromLeft (logButtonWidth).reduced (cellInset));
         scopeRangeLabel.setBounds (area.removeFromRight (rowLabelWidth).reduced (cellInset));
         scopeRangeSlider.setBounds (area.reduced (cellInset));
         return;
     }
 
-    importPanelToggle.setBounds (area.removeFromTop (toggleRowHeight).reduced (cellInset));
-    auto modeRow = area.removeFromTop (modeRowHeight);
-    logScaleButton.setBounds (modeRow.removeFromLeft (logButtonWidth).reduced (cellInset));
-    viewModeBox.setBounds (modeRow.reduced (cellInset));
+    // The view mode's longest choice needs the column's whole width.
+    auto toggleRow = area.removeFromTop (toggleRowHeight);
+    logScaleButton.setBounds (toggleRow.removeFromRight (logButtonWidth).reduced (cellInset));
+    importPanelToggle.setBounds (toggleRow.reduced (cellInset));
+    viewModeBox.setBounds (area.removeFromTop (modeRowHeight).reduced (cellInset));
     scopeRangeLabel.setBounds (area.removeFromTop (labelRowHeight).reduced (cellInset));
     scopeRangeSlider.setBounds (area.reduced (cellInset));
 }

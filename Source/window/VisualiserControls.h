@@ -1,5 +1,5 @@
 // The views' controls below them: the import panel's toggle, log scale, view mode and
-// the frequency range, in a column beside the import section or in one row without it.
+// the frequency range, in a column beside the import section or in rows below it.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,8 +13,12 @@ public:
 
     void resized() override;
 
-    /** One row across the bottom (import panel hidden) or a column. */
+    /** Rows across the bottom (import panel hidden, or a narrow window) or a column. */
     void setRowLayout (bool row);
+
+    /** The height the row layout needs at a width: one row, or two where one row would
+        cut the controls' texts. */
+    static int rowLayoutHeight (int width);
 
     /** 0 all three views, 1 oscilloscope, 2 spectrum, 3 sonogram. */
     int getViewMode() const;

@@ -2,6 +2,7 @@
 // theme switching, callbacks' lifetime, glyph coverage and a snapshot.
 #include "look/EmbeddedFonts.h"
 #include "look/Theme.h"
+#include "look/TitleBarButtonLookAndFeel.h"
 #include "window/PluginEditor.h"
 
 #include "helpers/Rendering.h"
@@ -75,15 +76,15 @@ TEST_F (EditorFixture, DefaultLayoutWithTheImportPanelShown)
         {&editor->titleBar.themeButton, {875, 4, 26, 35}},
         {&editor->titleBar.titleLabel, {49, 15, 266, 35}},
         {&editor->playlistPanel, {15, 50, 250, 735}},
-        {&editor->visualiserControls.importPanelToggle, {657, 682, 276, 21}},
-        {&editor->visualiserControls.logScaleButton, {657, 707, 86, 21}},
-        {&editor->visualiserControls.viewModeBox, {747, 707, 186, 21}},
+        {&editor->visualiserControls.importPanelToggle, {657, 682, 186, 21}},
+        {&editor->visualiserControls.logScaleButton, {847, 682, 86, 21}},
+        {&editor->visualiserControls.viewModeBox, {657, 707, 276, 21}}, // its longest choice fits
         {&editor->visualiserControls.scopeRangeLabel, {657, 732, 276, 16}},
         {&editor->visualiserControls.scopeRangeSlider, {657, 752, 276, 31}},
         {&editor->importSection.importGroup, {280, 680, 375, 105}},
         {&editor->importSection.importButton, {290, 700, 110, 25}},
         {&editor->importSection.clearButton, {405, 700, 85, 25}},
-        {&editor->importSection.dawSyncButton, {495, 700, 105, 25}},
+        {&editor->importSection.dawSyncButton, {495, 700, 120, 25}},
         {&editor->importSection.modeLabel, {290, 751, 355, 18}}, // its own row: a file name fits
         {&editor->importSection.playButton, {290, 725, 70, 26}},
         {&editor->importSection.positionSlider, {362, 727, 281, 22}},
@@ -108,15 +109,16 @@ TEST_F (EditorFixture, LayoutWithTheImportPanelHidden)
                juce::String::fromUTF8 ("\xe2\x96\xbc Show Import Panel"));
 
     const std::pair<juce::Component*, Bounds> expected[] = {
-        {&editor->visualiserControls.importPanelToggle, {282, 752, 136, 31}},
-        {&editor->visualiserControls.viewModeBox, {422, 752, 176, 31}},
-        {&editor->visualiserControls.logScaleButton, {602, 752, 86, 31}},
-        {&editor->visualiserControls.scopeRangeSlider, {692, 752, 101, 31}},
-        {&editor->visualiserControls.scopeRangeLabel, {797, 752, 136, 31}},
-        {&editor->dbRangeSlider, {900, 60, 35, 680}},
-        {&editor->oscilloscope, {280, 52, 620, 229}},
-        {&editor->spectrum, {280, 285, 620, 229}},
-        {&editor->waterfall, {280, 518, 620, 230}},
+        // Two rows: in one, the view mode's longest choice would be cut.
+        {&editor->visualiserControls.importPanelToggle, {282, 717, 166, 31}},
+        {&editor->visualiserControls.viewModeBox, {452, 717, 226, 31}},
+        {&editor->visualiserControls.logScaleButton, {282, 752, 86, 31}},
+        {&editor->visualiserControls.scopeRangeSlider, {372, 752, 411, 31}},
+        {&editor->visualiserControls.scopeRangeLabel, {787, 752, 146, 31}},
+        {&editor->dbRangeSlider, {900, 60, 35, 645}},
+        {&editor->oscilloscope, {280, 52, 620, 217}},
+        {&editor->spectrum, {280, 273, 620, 217}},
+        {&editor->waterfall, {280, 494, 620, 219}},
         {&editor->playlistPanel, {15, 50, 250, 735}},
     };
     for (const auto& [component, bounds] : expected)
@@ -160,19 +162,27 @@ TEST_F (EditorFixture, ViewModesShowOneViewOverTheWholeArea)
     EXPECT_EQ (editor->oscilloscope.getBounds(), Bounds (280, 52, 620, 206));
 }
 
-TEST_F (EditorFixture, MinimumSizeLeavesNoNegativeSizes)
+// At the minimum size the playlist narrows and the import section goes above the
+// controls, so every control keeps its full width and the views keep some height.
+TEST_F (EditorFixture, MinimumSizeKeepsEveryControlWhole)
 {
     editor->setSize (650, 500);
-    EXPECT_EQ (inWindow (editor->importSection.importGroup), Bounds (280, 380, 75, 105));
-    EXPECT_EQ (editor->importSection.importButton.getWidth(), 55);
-    EXPECT_EQ (editor->importSection.playButton.getWidth(), 55);
+    EXPECT_EQ (inWindow (editor->playlistPanel).getWidth(), 200);
+    EXPECT_EQ (inWindow (editor->importSection.importGroup), Bounds (230, 310, 405, 105));
+    EXPECT_LT (inWindow (editor->importSection.importGroup).getBottom(),
+               inWindow (editor->visualiserControls.importPanelToggle).getY());
+
+    for (const auto& [button, width] : {std::pair{&editor->importSection.importButton, 110},
+                                        std::pair{&editor->importSection.clearButton, 85},
+                                        std::pair{&editor->importSection.dawSyncButton, 120}})
+        EXPECT_EQ (button->getWidth(), width) << button->getButtonText();
+    EXPECT_EQ (editor->importSection.modeLabel.getWidth(), 385) << "the status line keeps a row of its own";
+
+    for (juce::Component* c : {(juce::Component*) &editor->oscilloscope, (juce::Component*) &editor->spectrum,
+                               (juce::Component*) &editor->waterfall})
+        EXPECT_GE (c->getHeight(), 60);
     for (juce::Component* c : editor->getChildren())
         EXPECT_TRUE (c->getWidth() >= 0 && c->getHeight() >= 0) << c->getBounds().toString();
-    for (juce::Component* c : {(juce::Component*) &editor->importSection.clearButton,
-                               (juce::Component*) &editor->importSection.dawSyncButton,
-                               (juce::Component*) &editor->importSection.positionSlider})
-        EXPECT_EQ (c->getWidth(), 0);
-    EXPECT_EQ (editor->importSection.modeLabel.getWidth(), 55) << "the status line keeps a row of its own";
 }
 
 //==============================================================================
@@ -556,8 +566,8 @@ TEST_F (EditorFixture, TheTitleAndTheIconShowTheProjectsVersion)
 }
 
 //==============================================================================
-// Readability, collected from the component tree: every label's text fits its room at
-// the default size, and the views' captions and axis labels stand out from their
+// Readability, collected from the component tree: every text fits its room at the
+// default and the minimum size, and the views' captions and axis labels stand out from their
 // background by at least 4.5:1 in both themes.
 namespace
 {
@@ -574,32 +584,102 @@ double contrast (juce::Colour a, juce::Colour b)
     return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
 }
 
-void collectLabels (juce::Component& root, std::vector<juce::Label*>& out)
+/** A text the window shows, the font it is drawn with and the width it has. */
+struct ShownText
+{
+    juce::String text, where;
+    juce::Font font;
+    int room = 0;
+};
+
+/** Every visible text in the tree, with the room its look-and-feel gives it. */
+void collectTexts (juce::Component& root, std::vector<ShownText>& out)
 {
     for (auto* child : root.getChildren())
     {
-        if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->isVisible())
-            out.push_back (label);
-        collectLabels (*child, out);
+        if (!child->isVisible())
+            continue;
+
+        if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+        {
+            // Every choice, as the box's own label shows it once chosen.
+            for (auto* label : box->getChildren())
+                if (auto* shown = dynamic_cast<juce::Label*> (label))
+                    for (int i = 0; i < box->getNumItems(); ++i)
+                        out.push_back ({box->getItemText (i), "choice", box->getLookAndFeel().getComboBoxFont (*box),
+                                        shown->getBorderSize().subtractedFrom (shown->getLocalBounds()).getWidth()});
+            continue;
+        }
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+            out.push_back ({label->getText(), "label", label->getFont(), room.getWidth()});
+        }
+        else if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            if (dynamic_cast<TitleBarButtonLookAndFeel*> (&button->getLookAndFeel()) != nullptr)
+            {
+                // Symbols centred over the whole button.
+                out.push_back ({button->getButtonText(), "symbol button",
+                                EmbeddedFonts::fontFor (button->getButtonText(), 16.0f, juce::Font::plain),
+                                button->getWidth()});
+            }
+            else
+            {
+                // The indents LookAndFeel_V2::drawButtonText leaves either side.
+                const auto font = button->getLookAndFeel().getTextButtonFont (*button, button->getHeight());
+                const int corner = std::min (button->getHeight(), button->getWidth()) / 2;
+                const int indent = std::min (juce::roundToInt (font.getHeight() * 0.6f), 2 + corner / 2);
+                out.push_back ({button->getButtonText(), "button", font, button->getWidth() - 2 * indent});
+            }
+        }
+        else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
+        {
+            // LookAndFeel_V4::drawToggleButton: the tick, then the text.
+            const float fontSize = std::min (15.0f, (float) toggle->getHeight() * 0.75f);
+            out.push_back ({toggle->getButtonText(), "toggle", juce::Font (fontSize),
+                            toggle->getWidth() - juce::roundToInt (fontSize * 1.1f) - 12});
+        }
+        else if (auto* group = dynamic_cast<juce::GroupComponent*> (child))
+        {
+            // LookAndFeel_V2::drawGroupComponentOutline: 15 px text between the corners.
+            out.push_back ({group->getText(), "group", juce::Font (15.0f, juce::Font::bold), group->getWidth() - 18});
+        }
+
+        collectTexts (*child, out);
     }
 }
 } // namespace
 
-TEST_F (EditorFixture, EveryLabelFitsAtTheDefaultSizeWithALongFileName)
+// At the default and the minimum size, with the import panel shown and hidden and the
+// longest status a file gives, no text needs more width than its control gives it.
+TEST_F (EditorFixture, EveryTextFitsAtTheDefaultAndTheMinimumSize)
 {
     testhelpers::TempFolder temp;
     processor.getPlayback().loadFile (writeTone (temp.getFile ("Mix_v2 (final master).wav"), 0.2));
+    processor.getFilePlayer().setDawSync (true);
     editor->importSection.update();
 
-    std::vector<juce::Label*> labels;
-    collectLabels (*editor, labels);
-    ASSERT_GE (labels.size(), 3u);
-    for (auto* label : labels)
-    {
-        const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds());
-        EXPECT_LE (label->getFont().getStringWidthFloat (label->getText()), (float) room.getWidth())
-            << "\"" << label->getText() << "\" in " << room.getWidth() << " px";
-    }
+    const std::pair<int, int> sizes[] = {{950, 800}, {ViewSettings::minWidth, ViewSettings::minHeight}};
+    for (const auto& [width, height] : sizes)
+        for (const bool panelShown : {true, false})
+        {
+            editor->setSize (width, height);
+            editor->visualiserControls.setImportPanelShown (panelShown);
+            editor->resized();
+
+            std::vector<ShownText> texts;
+            collectTexts (*editor, texts);
+            ASSERT_GE (texts.size(), 10u);
+            for (const auto& t : texts)
+            {
+                if (t.text.isEmpty())
+                    continue;
+                EXPECT_LE (t.font.getStringWidthFloat (t.text), (float) t.room)
+                    << "\"" << t.text << "\" (" << t.where << ") in " << t.room << " px at " << width << " x " << height
+                    << (panelShown ? ", import panel shown" : "");
+            }
+        }
 }
 
 TEST (Readability, ViewCaptionsAndAxisLabelsStandOutInBothThemes)
