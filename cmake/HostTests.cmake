@@ -51,6 +51,10 @@ add_test(NAME Host.LV2WindowInJalvShowsItsOwnUI
             "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/jalv-window"
             "$<TARGET_FILE:PelkaDravishTests>")
 
+add_test(NAME Host.LV2InJalvRestoresPlaylistAndSettings
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/lv2-jalv-state.sh"
+            "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/jalv-state")
+
 # A JACK client that moves the JACK transport and records the plug-in's output.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PELKA_JACK REQUIRED IMPORTED_TARGET jack)
@@ -63,5 +67,6 @@ add_test(NAME Host.LV2InJalvFollowsJackTransportToTheSample
             "$<TARGET_FILE:PelkaDravishJackProbe>")
 
 set_tests_properties(Host.VST3PassesArdoursScanner Host.LV2InJalvPassesAudioBitExactly
-                     Host.LV2WindowInJalvShowsItsOwnUI Host.LV2InJalvFollowsJackTransportToTheSample
+                     Host.LV2WindowInJalvShowsItsOwnUI Host.LV2InJalvRestoresPlaylistAndSettings
+                     Host.LV2InJalvFollowsJackTransportToTheSample
     PROPERTIES LABELS host TIMEOUT 240)

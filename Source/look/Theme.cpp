@@ -53,6 +53,8 @@ juce::Colour colourFor (Role role, bool light)
         return pick ("#ffffb020", "#ffb03000");
     case Role::caption:
         return pick ("#ffa8a8b0", "#ff4a4a52");
+    case Role::button:
+        return pick ("#4ca9a9a9", "#ffd8d8de");
     case Role::border:
         return pick ("#26ffffff", "#40000000"); // see-through: a trace on the edge stays visible
     }

@@ -30,7 +30,8 @@ enum class Role
     oddRow,
     warning, // a failed load or a drop cut short, in the status line
     caption, // the views' titles and axis labels: at least 4.5:1 against the background
-    border   // the views' outlines
+    border,  // the views' outlines
+    button   // the face of a plain button, under foreground text
 };
 
 /** The role's colour in the given theme. */

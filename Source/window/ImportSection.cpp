@@ -22,11 +22,8 @@ const juce::String ImportSection::liveModeText ("Mode: Live Input (Hardware / DA
 ImportSection::ImportSection (FilePlayer& f, PlaylistPlayback& p, PlaylistImporter& i) :
     player (f), playback (p), importer (i)
 {
-    const auto neutralButton = juce::Colours::darkgrey.withAlpha ((juce::uint8) 0x4c);
-
     importGroup.setText ("Audio File Source / Offline Import");
 
-    importButton.setColour (juce::TextButton::buttonColourId, neutralButton);
     importButton.onClick = [this] { chooseFile(); };
 
     clearButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x4cff4444));
@@ -181,12 +178,16 @@ void ImportSection::updateColours()
     importGroup.setColour (juce::GroupComponent::outlineColourId, Theme::colour (Role::foreground, 0x26));
     importGroup.setColour (juce::GroupComponent::textColourId, Theme::colour (Role::foreground, 0x80));
 
+    importButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
+    dawSyncButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
+    for (auto* b : {&importButton, &clearButton, &dawSyncButton})
+        b->setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     dawSyncButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
     dawSyncButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     dawSyncButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::syncAccent));
 
     playButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::accent, 0x33));
-    playButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::accent));
+    playButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
 
     positionSlider.setColour (juce::Slider::thumbColourId, Theme::colour (Role::accent));
     positionSlider.setColour (juce::Slider::trackColourId, Theme::colour (Role::foreground, 0x4c));

@@ -101,6 +101,8 @@ void TitleBar::setLightTheme (bool light)
     titleLabel.setColour (juce::Label::textColourId, Theme::colour (Role::accent));
     fullscreenButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     themeButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
+    freezeButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
+    peakHoldButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
     freezeButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
     freezeButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     freezeButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));

@@ -19,8 +19,6 @@ constexpr int singleRowWidth = rowToggleWidth + rowModeWidth + logButtonWidth + 
 VisualiserControls::VisualiserControls()
 {
     importPanelToggle.setButtonText (hidePanelText);
-    importPanelToggle.setColour (juce::TextButton::buttonColourId,
-                                 juce::Colours::darkgrey.withAlpha ((juce::uint8) 0x4c));
     importPanelToggle.onClick = [this]
     {
         setImportPanelShown (!panelShown);
@@ -145,6 +143,11 @@ void VisualiserControls::updateColours()
 {
     using Theme::Role;
     scopeRangeLabel.setColour (juce::Label::textColourId, Theme::colour (Role::foreground, 0xb2));
+    for (auto* b : {&importPanelToggle, &logScaleButton})
+    {
+        b->setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
+        b->setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
+    }
     logScaleButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
     logScaleButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     logScaleButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));

@@ -6,6 +6,7 @@
   dawsync.py state DIR URI FILE         a jalv state directory: the plug-in with FILE in its
                                         playlist, selected, and DAW sync on
   dawsync.py check RECORD FILE_FRAMES   checks what jack_transport_probe recorded
+  dawsync.py write-state DIR URI XML    a jalv state directory holding this state XML
 """
 import struct
 import sys
@@ -38,11 +39,15 @@ def juce_base64(blob):
 
 
 def state(directory, uri, audio_file):
-    import os
     from xml.sax.saxutils import quoteattr
+    write_state(directory, uri, '<PelkaDravish version="1"><View viewMode="0"/>'
+                '<Playlist selected="0" dawSync="1"><Item path=%s/></Playlist></PelkaDravish>' % quoteattr(audio_file))
+
+
+def write_state(directory, uri, xml):
+    """A jalv state directory holding the plug-in's state blob with this XML."""
+    import os
     os.makedirs(directory, exist_ok=True)
-    xml = ('<PelkaDravish version="1"><View viewMode="0"/>'
-           '<Playlist selected="0" dawSync="1"><Item path=%s/></Playlist></PelkaDravish>' % quoteattr(audio_file))
     blob = b"PelkaDravishState\n" + xml.encode("utf-8")
     prefixes = ("@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
                 "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
@@ -123,6 +128,8 @@ if __name__ == "__main__":
         coded(sys.argv[2], float(sys.argv[3]))
     elif len(sys.argv) == 5 and sys.argv[1] == "state":
         state(sys.argv[2], sys.argv[3], sys.argv[4])
+    elif len(sys.argv) == 5 and sys.argv[1] == "write-state":
+        write_state(sys.argv[2], sys.argv[3], sys.argv[4])
     elif len(sys.argv) == 4 and sys.argv[1] == "check":
         check(sys.argv[2], int(sys.argv[3]))
     else:

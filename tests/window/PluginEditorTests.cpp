@@ -172,9 +172,9 @@ TEST_F (EditorFixture, MinimumSizeKeepsEveryControlWhole)
     EXPECT_LT (inWindow (editor->importSection.importGroup).getBottom(),
                inWindow (editor->visualiserControls.importPanelToggle).getY());
 
-    for (const auto& [button, width] : {std::pair{&editor->importSection.importButton, 110},
-                                        std::pair{&editor->importSection.clearButton, 85},
-                                        std::pair{&editor->importSection.dawSyncButton, 120}})
+    for (const auto& [button, width] :
+         {std::pair{&editor->importSection.importButton, 110}, std::pair{&editor->importSection.clearButton, 85},
+          std::pair{&editor->importSection.dawSyncButton, 120}})
         EXPECT_EQ (button->getWidth(), width) << button->getButtonText();
     EXPECT_EQ (editor->importSection.modeLabel.getWidth(), 385) << "the status line keeps a row of its own";
 
@@ -690,6 +690,48 @@ TEST (Readability, ViewCaptionsAndAxisLabelsStandOutInBothThemes)
         EXPECT_GE (contrast (Theme::colourFor (Theme::Role::caption, light), background), 4.5) << "light " << light;
         EXPECT_GE (contrast (Theme::colourFor (Theme::Role::foreground, light), background), 4.5) << "light " << light;
         EXPECT_GE (contrast (Theme::colourFor (Theme::Role::warning, light), background), 4.5) << "light " << light;
+    }
+}
+
+// Every text button's label against its face, laid over the window's background, in
+// both themes and in both of its states.
+TEST_F (EditorFixture, EveryButtonsTextStandsOutInBothThemes)
+{
+    for (const bool light : {false, true})
+    {
+        editor->titleBar.themeButton.triggerClick();
+        testhelpers::pumpMessages (5);
+        ASSERT_EQ (processor.getViewSettings().lightTheme, light == false);
+        const bool isLight = processor.getViewSettings().lightTheme;
+        const auto window = Theme::colourFor (Theme::Role::background, isLight);
+
+        std::vector<juce::TextButton*> buttons;
+        std::function<void (juce::Component&)> collect = [&] (juce::Component& root)
+        {
+            for (auto* child : root.getChildren())
+            {
+                if (auto* b = dynamic_cast<juce::TextButton*> (child);
+                    b != nullptr && b->getButtonText().containsAnyOf ("abcdefghijklmnopqrstuvwxyz"))
+                    buttons.push_back (b);
+                collect (*child);
+            }
+        };
+        collect (*editor);
+        ASSERT_GE (buttons.size(), 7u);
+
+        for (auto* b : buttons)
+            for (const bool on : {false, true})
+            {
+                if (on && !b->getClickingTogglesState())
+                    continue;
+                const auto face =
+                    b->findColour (on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
+                const auto text =
+                    b->findColour (on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
+                EXPECT_GE (contrast (window.overlaidWith (face).overlaidWith (text), window.overlaidWith (face)), 4.5)
+                    << "\"" << b->getButtonText() << "\"" << (on ? " on" : " off")
+                    << (isLight ? ", light theme" : ", dark theme");
+            }
     }
 }
 
