@@ -333,7 +333,8 @@ Readout::SpectrumReading SpectrumComponent::readingAt (float x) const
 juce::StringArray SpectrumComponent::readoutLines (const Readout::SpectrumReading& r)
 {
     const auto level = [] (double db) { return db <= -179.0 ? juce::String ("-inf") : juce::String (db, 1); };
-    return {juce::String (r.frequency, r.frequency < 1000.0 ? 1 : 0) + " Hz" + (r.onPeak ? " (peak)" : "") +
-                juce::String::fromUTF8 ("  \xc2\xb1") + juce::String (r.resolution / 2.0, 1) + " Hz",
+    return {(r.frequency < 1000.0 ? juce::String (r.frequency, 1) : juce::String (juce::roundToInt (r.frequency))) +
+                " Hz" + (r.onPeak ? " (peak)" : "") + juce::String::fromUTF8 ("  \xc2\xb1") +
+                juce::String (r.resolution / 2.0, 1) + " Hz",
             Readout::noteName (r.frequency), "L " + level (r.leftDb) + " dB   R " + level (r.rightDb) + " dB"};
 }

@@ -4,6 +4,7 @@
 
 #include "views/FrequencyAxis.h"
 
+#include "views/Readout.h"
 #include "views/ViewPainting.h"
 
 #include <cmath>
@@ -20,7 +21,9 @@ juce::PixelARGB* pixelRow (juce::Image::BitmapData& data, int row)
 } // namespace
 
 WaterfallComponent::WaterfallComponent() :
-    historyImage (juce::Image::ARGB, numBins, historyRows, false, juce::SoftwareImageType()), newRow ((size_t) numBins)
+    historyImage (juce::Image::ARGB, numBins, historyRows, false, juce::SoftwareImageType()), newRow ((size_t) numBins),
+    levelsL ((size_t) (numBins * historyRows)), levelsR ((size_t) (numBins * historyRows)),
+    rowEnds ((size_t) historyRows)
 {
     historyImage.clear (historyImage.getBounds(), juce::Colours::black);
 }
@@ -40,8 +43,12 @@ juce::PixelARGB WaterfallComponent::colourForLevels (float leftDb, float rightDb
     return juce::PixelARGB (255, channel (255.0f * b), channel (229.0f * a + 145.0f * b), channel (255.0f * a));
 }
 
-void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb)
+void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb,
+                                 int pairsSinceLastRow)
 {
+    if (sampleRate > 0.0 && pairsSinceLastRow > 0)
+        audioClock += (double) pairsSinceLastRow / sampleRate;
+
     for (int x = 0; x < numBins; ++x)
         newRow[(size_t) x] = colourForLevels (leftDb[(size_t) x], rightDb[(size_t) x]);
 
@@ -55,6 +62,13 @@ void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const
             return;
 
         identicalRowsOnTop = sameAsTop ? identicalRowsOnTop + 1 : 1;
+
+        ringTop = (ringTop + historyRows - 1) % historyRows;
+        std::copy (leftDb.begin(), leftDb.end(), levelsL.begin() + ringTop * numBins);
+        std::copy (rightDb.begin(), rightDb.end(), levelsR.begin() + ringTop * numBins);
+        rowEnds[(size_t) ringTop] = audioClock;
+        rowsFilled = std::min (historyRows, rowsFilled + 1);
+
         std::memmove (data.getLinePointer (1), data.getLinePointer (0), (size_t) data.lineStride * (historyRows - 1));
         std::memcpy (top, newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins);
     }
@@ -73,6 +87,7 @@ void WaterfallComponent::clear()
 {
     historyImage.clear (historyImage.getBounds(), juce::Colours::transparentBlack);
     identicalRowsOnTop = historyRows;
+    rowsFilled = 0;
     invalidateDisplay();
     repaint();
 }
@@ -201,6 +216,54 @@ void WaterfallComponent::paint (juce::Graphics& g)
         g.drawImageTransformed (shownImage,
                                 juce::AffineTransform::scale ((float) w / (float) pw, (float) h / (float) ph));
 
+    if (hover)
+        ViewPainting::drawReadout (g, readoutLines (readingAt (*hover)), *hover, (float) w, (float) h);
+
     ViewPainting::drawTitle (g, "SONOGRAM / WATERFALL");
     ViewPainting::drawBorder (g, (float) w, (float) h);
+}
+
+WaterfallComponent::Reading WaterfallComponent::readingAt (juce::Point<float> point) const
+{
+    Reading r;
+    const int w = getWidth(), h = getHeight();
+    if (w <= 0 || h <= 0 || !(sampleRate > 0.0))
+        return r;
+
+    // The history row and bin under the point, as the picture maps them.
+    const int row = juce::jlimit (0, historyRows - 1, (int) std::floor (point.y * (float) historyRows / (float) h));
+    const int bin = binForColumn (juce::jlimit (0, w - 1, (int) std::floor (point.x)), w);
+    r.resolution = sampleRate / 2048.0;
+    r.frequency = bin * r.resolution;
+
+    if (row >= rowsFilled)
+    {
+        r.secondsAgo = std::numeric_limits<double>::quiet_NaN();
+        r.leftDb = r.rightDb = -std::numeric_limits<double>::infinity();
+        return r;
+    }
+
+    const int slot = (ringTop + row) % historyRows;
+    r.secondsAgo = rowEnds[(size_t) ringTop] - rowEnds[(size_t) slot];
+    r.leftDb = levelsL[(size_t) (slot * numBins + bin)];
+    r.rightDb = levelsR[(size_t) (slot * numBins + bin)];
+    return r;
+}
+
+juce::StringArray WaterfallComponent::readoutLines (const Reading& r)
+{
+    const auto level = [] (double db)
+    { return !std::isfinite (db) || db <= -179.0 ? juce::String ("-inf") : juce::String (db, 1); };
+    const auto ago =
+        std::isnan (r.secondsAgo) ? juce::String ("no audio yet") : juce::String (r.secondsAgo, 2) + " s ago";
+    return {(r.frequency < 1000.0 ? juce::String (r.frequency, 1) : juce::String (juce::roundToInt (r.frequency))) +
+                " Hz" + juce::String::fromUTF8 ("  \xc2\xb1") + juce::String (r.resolution / 2.0, 1) + " Hz   " +
+                Readout::noteName (r.frequency),
+            ago, "L " + level (r.leftDb) + " dB   R " + level (r.rightDb) + " dB"};
+}
+
+void WaterfallComponent::showReadoutAt (std::optional<juce::Point<float>> cursor)
+{
+    hover = cursor;
+    repaint();
 }

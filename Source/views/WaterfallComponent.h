@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 class WaterfallComponent : public juce::Component
@@ -20,9 +21,11 @@ public:
     void resized() override {}
 
     /** Scrolls the history down one row and colours the new top row from the two
-        dB spectra with the current level range. A row like every row already shown
-        changes nothing and repaints nothing. */
-    void addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb);
+        dB spectra with the current level range; the row stands for the last
+        pairsSinceLastRow pairs of audio. A row like every row already shown changes
+        nothing and repaints nothing. */
+    void addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb,
+                 int pairsSinceLastRow = 0);
 
     /** Makes the history transparent. */
     void clear();
@@ -31,6 +34,22 @@ public:
     void setDbRange (float minimum, float maximum);
     void setFrequencyRange (float minimum, float maximum);
     void setLogScale (bool shouldBeLog);
+
+    /** What the view shows under a point: the bin's frequency, how long before the newest
+        row its row was, and both channels' levels there. */
+    struct Reading
+    {
+        double frequency = 0.0, resolution = 0.0;
+        double secondsAgo = 0.0; // NaN: no row there yet
+        double leftDb = 0.0, rightDb = 0.0;
+    };
+    Reading readingAt (juce::Point<float> point) const;
+    /** The readout's lines for a reading, as drawn. */
+    static juce::StringArray readoutLines (const Reading& reading);
+    /** Shows the readout for a cursor at this point, or hides it. */
+    void showReadoutAt (std::optional<juce::Point<float>> cursor);
+    void mouseMove (const juce::MouseEvent& e) override { showReadoutAt (e.position); }
+    void mouseExit (const juce::MouseEvent&) override { showReadoutAt (std::nullopt); }
 
     /** History column (bin) shown in display column j of a view w wide. */
     int binForColumn (int column, int width) const;
@@ -61,6 +80,14 @@ private:
     bool displayValid = false;
     std::vector<juce::PixelARGB> newRow;
     int identicalRowsOnTop = 0;
+
+    // The levels behind the picture, for the readout: a ring of rows, newest at ringTop,
+    // with the audio time at which each row ended.
+    std::vector<float> levelsL, levelsR;
+    std::vector<double> rowEnds;
+    int ringTop = 0, rowsFilled = 0;
+    double audioClock = 0.0;
+    std::optional<juce::Point<float>> hover;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaterfallComponent)
 };

@@ -313,11 +313,15 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
     const int n = audioProcessor.getAnalysisQueue().drain (drainLeft.data(), drainRight.data(), maxPairsPerTick);
 
     // Frozen, the queue is still drained (it must not overflow) but the views keep their picture.
+    pairsSinceRow = (int) std::min<juce::int64> ((juce::int64) pairsSinceRow + juce::jmax (0, n), 1 << 30);
     if (n > 0 && !titleBar.isFrozen())
     {
         oscilloscope.pushSamples (drainLeft.data(), drainRight.data(), n);
         if (spectrum.pushSamples (drainLeft.data(), drainRight.data(), n))
-            waterfall.addRow (spectrum.getLastPushMaximumL(), spectrum.getLastPushMaximumR());
+        {
+            waterfall.addRow (spectrum.getLastPushMaximumL(), spectrum.getLastPushMaximumR(), pairsSinceRow);
+            pairsSinceRow = 0;
+        }
     }
 
     importSection.refresh();

@@ -65,6 +65,7 @@ private:
     int viewMode = 0;
     float peakDecay = ViewSettings{}.peakDecayDbPerSecond; // set only by a restored state
     std::vector<float> drainLeft, drainRight;
+    int pairsSinceRow = 0; // the audio the next sonogram row stands for, frozen time included
     juce::TooltipWindow tooltipWindow{this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PelkaDravishAudioProcessorEditor)

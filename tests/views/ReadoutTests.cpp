@@ -3,6 +3,7 @@
 #include "views/OscilloscopeComponent.h"
 #include "views/Readout.h"
 #include "views/SpectrumComponent.h"
+#include "views/WaterfallComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,8 @@ TEST (Readout, AwayFromAnyPeakTheCursorsOwnFrequency)
     EXPECT_NEAR (reading.frequency, 20.0 + 0.5 * 19980.0, 1.0);
     const auto lines = SpectrumComponent::readoutLines (reading);
     ASSERT_EQ (lines.size(), 3);
+    // Above 1 kHz in whole hertz: not every digit of a double.
+    EXPECT_TRUE (lines[0].upToFirstOccurrenceOf (" Hz", false, false).containsOnly ("0123456789")) << lines[0];
     EXPECT_TRUE (lines[2].contains ("-inf")) << lines[2];
 }
 
@@ -142,4 +145,66 @@ TEST (Readout, TheOscilloscopeReadsTimeFromTheTriggerAndBothValues)
     EXPECT_EQ (lines[0], "1.500 ms");
     EXPECT_TRUE (lines[1].contains ("0.5") && lines[1].contains ("-6.0 dBFS")) << lines[1];
     EXPECT_TRUE (lines[2].contains ("-inf dBFS")) << lines[2];
+}
+
+// The sonogram's readout: the frequency of the bin under the cursor, how long before the
+// newest row its row was, and the levels the row was made from.
+TEST (Readout, TheSonogramReadsFrequencyAgeAndBothLevels)
+{
+    WaterfallComponent waterfall;
+    waterfall.setSampleRate (48000.0);
+    waterfall.setSize (600, WaterfallComponent::historyRows); // one pixel per row
+
+    // Ten rows of 768 pairs each: row k (0 newest) has -20 - k dB left, -40 - k right at bin 100.
+    constexpr int toneBin = 100;
+    for (int age = 9; age >= 0; --age)
+    {
+        std::array<float, WaterfallComponent::numBins> l{}, r{};
+        l.fill (-120.0f);
+        r.fill (-120.0f);
+        l[toneBin] = -20.0f - (float) age;
+        r[toneBin] = -40.0f - (float) age;
+        waterfall.addRow (l, r, 768);
+    }
+
+    int column = 0;
+    while (column < 600 && waterfall.binForColumn (column, 600) != toneBin)
+        ++column;
+    ASSERT_LT (column, 600);
+
+    for (const int row : {0, 3, 9})
+    {
+        const auto reading = waterfall.readingAt ({(float) column + 0.5f, (float) row + 0.5f});
+        EXPECT_DOUBLE_EQ (reading.frequency, toneBin * 48000.0 / 2048.0) << row;
+        EXPECT_NEAR (reading.secondsAgo, row * 768.0 / 48000.0, 1e-9) << row;
+        EXPECT_DOUBLE_EQ (reading.leftDb, -20.0 - row) << row;
+        EXPECT_DOUBLE_EQ (reading.rightDb, -40.0 - row) << row;
+    }
+
+    // Below the rows seen so far there is nothing to read.
+    const auto empty = waterfall.readingAt ({(float) column, 200.5f});
+    EXPECT_TRUE (std::isnan (empty.secondsAgo));
+
+    // 2343.75 Hz is 28.96 semitones above A4: D7, 4 cents flat.
+    const auto lines = WaterfallComponent::readoutLines (waterfall.readingAt ({(float) column + 0.5f, 3.5f}));
+    ASSERT_EQ (lines.size(), 3);
+    EXPECT_TRUE (lines[0].startsWith ("2344 Hz")) << lines[0];
+    EXPECT_TRUE (lines[0].contains ("D7 -4 ct")) << lines[0];
+    EXPECT_EQ (lines[1], "0.05 s ago");
+    EXPECT_EQ (lines[2], "L -23.0 dB   R -43.0 dB");
+
+    // Drawn inside the view at its corner.
+    const auto plain = waterfall.createComponentSnapshot (waterfall.getLocalBounds());
+    waterfall.showReadoutAt (juce::Point<float> (598.0f, 254.0f));
+    const auto shot = waterfall.createComponentSnapshot (waterfall.getLocalBounds());
+    int changed = 0;
+    for (int y = 0; y < shot.getHeight(); ++y)
+        for (int x = 0; x < shot.getWidth(); ++x)
+            if (shot.getPixelAt (x, y) != plain.getPixelAt (x, y))
+            {
+                ++changed;
+                ASSERT_GT (x, 598 - 250);
+                ASSERT_GT (y, 254 - 70);
+            }
+    EXPECT_GT (changed, 200);
 }
