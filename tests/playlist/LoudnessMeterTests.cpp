@@ -5,11 +5,15 @@
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistMetadataAnalyzer.h"
 
+#include "helpers/AllocationCounter.h"
 #include "helpers/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <iostream>
+#include <thread>
 
 namespace
 {
@@ -113,6 +117,118 @@ TEST (LoudnessMeter, SilenceAndUnreadableFiles)
     int calls = 0;
     EXPECT_FALSE (
         LoudnessMeter::measure (formats, temp.getFile ("missing.wav"), [&] { return ++calls > 0; }).has_value());
+}
+
+namespace
+{
+// An hour of stereo tone at 8 kHz, made as it is read, so that no test writes an hour of
+// audio: 1 kHz at 10^(-23/20) in both channels.
+std::atomic<juce::int64> hourFramesRead{0}, hourLargestRead{0};
+
+class HourOfToneReader : public juce::AudioFormatReader
+{
+public:
+    explicit HourOfToneReader (juce::InputStream* in) : juce::AudioFormatReader (in, "Hour of tone")
+    {
+        sampleRate = 8000.0;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        numChannels = 2;
+        lengthInSamples = 3600 * 8000;
+    }
+
+    bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start, int n) override
+    {
+        hourFramesRead += n;
+        hourLargestRead = std::max<juce::int64> (hourLargestRead, n);
+        const double amplitude = std::pow (10.0, -23.0 / 20.0);
+        for (int ch = 0; ch < numDest; ++ch)
+            if (auto* d = reinterpret_cast<float*> (dest[ch]))
+                for (int i = 0; i < n; ++i)
+                    d[offset + i] = (float) (amplitude * std::sin (juce::MathConstants<double>::twoPi * 1000.0 *
+                                                                   (double) ((start + i) % 8) / 8000.0));
+        return true;
+    }
+};
+
+class HourOfToneFormat : public juce::AudioFormat
+{
+public:
+    HourOfToneFormat() : juce::AudioFormat ("Hour of tone", ".hour") {}
+    juce::Array<int> getPossibleSampleRates() override { return {8000}; }
+    juce::Array<int> getPossibleBitDepths() override { return {32}; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool) override
+    {
+        return new HourOfToneReader (in);
+    }
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+};
+
+/** The process's resident memory in kB. */
+long residentKb()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("VmRSS:", false, false).trim().getLargeIntValue();
+}
+} // namespace
+
+// An hour-long file: measured through in bounded chunks, without memory growing with its
+// length, and given up within one chunk when asked (as the analyser asks when the
+// plug-in closes).
+TEST (LoudnessMeter, AnHourLongFileInBoundedMemoryAndCancelledWithinAChunk)
+{
+    testhelpers::TempFolder temp;
+    const auto file = temp.getFile ("an hour.hour");
+    ASSERT_TRUE (file.replaceWithText ("generated"));
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new HourOfToneFormat(), false);
+    const juce::int64 hour = 3600 * 8000;
+
+    // Cancelled after ten minutes' worth: nothing, and no more than one further chunk read.
+    hourFramesRead = 0;
+    const juce::int64 tenMinutes = 600 * 8000;
+    EXPECT_FALSE (LoudnessMeter::measure (formats, file, [&] { return hourFramesRead >= tenMinutes; }).has_value());
+    EXPECT_GE (hourFramesRead.load(), tenMinutes);
+    EXPECT_LE (hourFramesRead.load(), tenMinutes + hourLargestRead.load());
+
+    // The whole hour, its resident memory sampled all along. Sanitizer builds keep freed
+    // memory in quarantine, so only the plain build measures it.
+    if (!testhelpers::countingAvailable())
+        GTEST_SKIP() << "resident memory is measured in the plain build";
+
+    hourFramesRead = 0;
+    hourLargestRead = 0;
+    const long before = residentKb();
+    std::atomic<long> peak{before};
+    std::optional<LoudnessMeasurement> result;
+    std::thread meter ([&] { result = LoudnessMeter::measure (formats, file); });
+    std::atomic<bool> done{false};
+    std::thread watcher (
+        [&]
+        {
+            while (!done)
+            {
+                peak = std::max (peak.load(), residentKb());
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+        });
+    meter.join();
+    done = true;
+    watcher.join();
+
+    std::cout << "an hour measured: resident memory grew by " << (peak - before) << " kB at most" << std::endl;
+    ASSERT_TRUE (result.has_value());
+    EXPECT_EQ (hourFramesRead.load(), hour);
+    EXPECT_LE (hourLargestRead.load(), 65536) << "read in bounded chunks";
+    // The hour as floats would be 230 MB; the meter keeps a chunk and a histogram.
+    EXPECT_LT (peak - before, 16 * 1024) << "resident memory grew by " << (peak - before) << " kB";
+    EXPECT_NEAR (result->integratedLufs, -23.0, 0.5);
 }
 
 // The analyser measures every file's first seconds, then each file's whole-file loudness.
