@@ -46,36 +46,6 @@ bool intersectLines (juce::Point<float> p1, juce::Point<float> p2, juce::Point<f
     return false;
 }
 
-/** Where the vertical line at x crosses a convex polygon. */
-bool crossConvex (const juce::Point<float>* corners, int count, float x, float& low, float& high)
-{
-    low = std::numeric_limits<float>::max();
-    high = std::numeric_limits<float>::lowest();
-
-    for (int i = 0; i < count; ++i)
-    {
-        auto p = corners[i], q = corners[(i + 1) % count];
-        if (q.x < p.x)
-            std::swap (p, q);
-        if (x < p.x || x > q.x)
-            continue;
-
-        if (q.x == p.x)
-        {
-            low = std::min ({low, p.y, q.y});
-            high = std::max ({high, p.y, q.y});
-        }
-        else
-        {
-            const float y = p.y + (x - p.x) * (q.y - p.y) / (q.x - p.x);
-            low = std::min (low, y);
-            high = std::max (high, y);
-        }
-    }
-
-    return low <= high;
-}
-
 // Below this horizontal share of its direction a segment is drawn as vertical: its
 // stroke's slanted sides would need slopes too steep for float.
 constexpr float nearlyVertical = 1.0e-4f;
@@ -130,6 +100,37 @@ void TraceRasteriser::buildSegments (const std::vector<juce::Point<float>>& poin
                 s.jointCorners = beyondSquared > 0.0f && beyondSquared < maxMiterSquared ? 4 : 3;
             }
         }
+    }
+}
+
+void TraceRasteriser::scatterEdge (Layer& layer, juce::Point<float> p, juce::Point<float> q)
+{
+    if (q.x < p.x)
+        std::swap (p, q);
+
+    const float across = (float) layer.samplesAcross, perLine = 1.0f / across;
+    const int from = std::max (layer.firstLine, (int) std::ceil (p.x * across - 0.5f));
+    const int to = std::min (layer.lastLine, (int) std::floor (q.x * across - 0.5f));
+    float* lows = layer.lows.data() - layer.firstLine;
+    float* highs = layer.highs.data() - layer.firstLine;
+
+    if (!(q.x - p.x > nearlyVertical * std::abs (q.y - p.y)))
+    {
+        // Met by a sample line only where it stands on one: its whole length.
+        for (int k = from; k <= to; ++k)
+        {
+            lows[k] = std::min ({lows[k], p.y, q.y});
+            highs[k] = std::max ({highs[k], p.y, q.y});
+        }
+        return;
+    }
+
+    const float slope = (q.y - p.y) / (q.x - p.x);
+    for (int k = from; k <= to; ++k)
+    {
+        const float y = p.y + (((float) k + 0.5f) * perLine - p.x) * slope;
+        lows[k] = std::min (lows[k], y);
+        highs[k] = std::max (highs[k], y);
     }
 }
 
@@ -202,28 +203,19 @@ void TraceRasteriser::scatter (Layer& layer, int firstColumn, int lastColumn)
         if (s.jointCorners == 0)
             continue;
 
-        juce::Point<float> corners[4];
-        corners[0] = s.b;
-        corners[1] = s.b + s.joint[0] * r;
+        // The joint's edges from b run along the two bands' end caps, so on any vertical
+        // line they stay within the bands' spans: only its outer edges (the bevel, or the
+        // miter's two) can widen a span.
+        const auto p2 = s.b + s.joint[0] * r, p3 = s.b + s.joint[2] * r;
         if (s.jointCorners == 4)
-            corners[2] = s.b + s.joint[1] * r;
-        corners[s.jointCorners - 1] = s.b + s.joint[2] * r;
-
-        float left = corners[0].x, right = corners[0].x;
-        for (int c = 1; c < s.jointCorners; ++c)
         {
-            left = std::min (left, corners[c].x);
-            right = std::max (right, corners[c].x);
+            const auto miter = s.b + s.joint[1] * r;
+            scatterEdge (layer, p2, miter);
+            scatterEdge (layer, miter, p3);
         }
-        lineRange (left, right, from, to);
-        for (int k = from; k <= to; ++k)
+        else
         {
-            float low = 0.0f, high = 0.0f;
-            if (crossConvex (corners, s.jointCorners, ((float) k + 0.5f) * perLine, low, high))
-            {
-                lows[k] = std::min (lows[k], low);
-                highs[k] = std::max (highs[k], high);
-            }
+            scatterEdge (layer, p2, p3);
         }
     }
 }

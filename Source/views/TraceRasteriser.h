@@ -59,6 +59,8 @@ private:
 
     void buildSegments (const std::vector<juce::Point<float>>& points);
     void scatter (Layer& layer, int firstColumn, int lastColumn);
+    /** Widens the spans of the sample lines between p and q to take in the line from p to q. */
+    void scatterEdge (Layer& layer, juce::Point<float> p, juce::Point<float> q);
     void render (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points, juce::Colour colour,
                  int numLayers);
     void addSpan (Layer& layer, float low, float high, float weight, int height);
