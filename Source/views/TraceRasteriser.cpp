@@ -178,25 +178,21 @@ void TraceRasteriser::scatter (Layer& layer, int firstColumn, int lastColumn)
         {
             const float slope = s.uy / s.ux, halfSpan = r / s.ux;
             // The perpendiculars through a and b, as y = y0 - (x - x0) * capSlope: measured
-            // from their own point, so neither loses precision near its end.
+            // from their own point, so neither loses precision near its end. Which bounds
+            // the band from below follows from the direction; a level segment has none.
+            constexpr float far = std::numeric_limits<float>::max();
             const float capSlope = s.uy != 0.0f ? s.ux / s.uy : 0.0f;
-            const bool capped = s.uy != 0.0f;
+            const auto lowCap = s.uy > 0.0f ? s.a : s.b, highCap = s.uy > 0.0f ? s.b : s.a;
+            const float lowCapY = s.uy != 0.0f ? lowCap.y : -far, highCapY = s.uy != 0.0f ? highCap.y : far;
             for (int k = from; k <= to; ++k)
             {
                 const float x = ((float) k + 0.5f) * perLine;
                 const float centre = s.a.y + (x - s.a.x) * slope;
-                float low = centre - halfSpan, high = centre + halfSpan;
-                if (capped)
-                {
-                    const float capA = s.a.y - (x - s.a.x) * capSlope, capB = s.b.y - (x - s.b.x) * capSlope;
-                    low = std::max (low, std::min (capA, capB));
-                    high = std::min (high, std::max (capA, capB));
-                }
-                if (low <= high)
-                {
-                    lows[k] = std::min (lows[k], low);
-                    highs[k] = std::max (highs[k], high);
-                }
+                const float low = std::max (centre - halfSpan, lowCapY - (x - lowCap.x) * capSlope);
+                const float high = std::min (centre + halfSpan, highCapY - (x - highCap.x) * capSlope);
+                const bool crosses = low <= high;
+                lows[k] = std::min (lows[k], crosses ? low : far);
+                highs[k] = std::max (highs[k], crosses ? high : -far);
             }
         }
 
@@ -231,11 +227,14 @@ void TraceRasteriser::addSpan (Layer& layer, float low, float high, float weight
     touchedLow = std::min (touchedLow, ya);
     touchedHigh = std::max (touchedHigh, yb);
 
+    events[numEvents++] = ya;
     if (ya == yb)
     {
         layer.partial[(size_t) ya] += (b - a) * weight;
         return;
     }
+    events[numEvents++] = ya + 1;
+    events[numEvents++] = yb;
 
     // Partly covered end rows here; the full rows between as a run, summed once per column.
     layer.partial[(size_t) ya] += ((float) ya + 1.0f - a) * weight;
@@ -312,32 +311,63 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
         if (touchedLow > touchedHigh)
             continue;
 
-        auto* row = pixels.getPixelPointer (column, touchedLow);
+        // Coverage changes only at the rows the spans ended on or entered their full rows
+        // at; between those it is the runs' alone, so the same for every row.
+        for (int i = 1; i < numEvents; ++i) // a few dozen at most: insertion sort
+            for (int j = i; j > 0 && events[j - 1] > events[j]; --j)
+                std::swap (events[j - 1], events[j]);
+        numEvents = (int) (std::unique (events, events + numEvents) - events);
+
         float runFirst = 0.0f, runSecond = 0.0f;
-        for (int y = touchedLow; y <= touchedHigh; ++y, row += pixels.lineStride)
+        const auto opacityLevel = [&] (float coverFirst, float coverSecond)
         {
+            const float opacity =
+                1.0f - (1.0f - std::min (1.0f, coverFirst) * first.alpha) * (1.0f - std::min (1.0f, coverSecond) * secondAlpha);
+            return (int) (opacity * 256.0f + 0.5f);
+        };
+        const auto blendRows = [&] (int from, int to, int level)
+        {
+            if (level <= 0 || from > to)
+                return;
+            auto* row = pixels.getPixelPointer (column, from);
+            if (level >= 256)
+            {
+                for (int y = from; y <= to; ++y, row += pixels.lineStride)
+                    reinterpret_cast<juce::PixelARGB*> (row)->set (source);
+                return;
+            }
+            // JUCE's blending arithmetic, as its solid fills use, at 1/256 steps of opacity:
+            // the source scaled once for the whole stretch.
+            const auto l = (juce::uint32) level;
+            const juce::uint32 ag = ((source.getOddBytes() * l) >> 8) & 0x00ff00ffu;
+            const juce::uint32 rb = ((source.getEvenBytes() * l) >> 8) & 0x00ff00ffu;
+            const juce::PixelARGB scaled ((juce::uint8) (ag >> 16), (juce::uint8) (rb >> 16), (juce::uint8) ag,
+                                          (juce::uint8) rb);
+            for (int y = from; y <= to; ++y, row += pixels.lineStride)
+                reinterpret_cast<juce::PixelARGB*> (row)->blend (scaled);
+        };
+
+        int next = touchedLow;
+        for (int e = 0; e < numEvents; ++e)
+        {
+            const int y = events[e];
+            blendRows (next, y - 1, opacityLevel (runFirst, runSecond));
+
             const auto at = (size_t) y;
             runFirst += first.runs[at];
-            const float coverFirst = std::min (1.0f, first.partial[at] + runFirst) * first.alpha;
+            float coverFirst = first.partial[at] + runFirst;
             first.partial[at] = first.runs[at] = 0.0f;
-
             float coverSecond = 0.0f;
             if (numLayers > 1)
             {
                 runSecond += second.runs[at];
-                coverSecond = std::min (1.0f, second.partial[at] + runSecond) * secondAlpha;
+                coverSecond = second.partial[at] + runSecond;
                 second.partial[at] = second.runs[at] = 0.0f;
             }
-
-            // JUCE's blending arithmetic, as its solid fills use, at 1/256 steps of opacity.
-            const float opacity = 1.0f - (1.0f - coverFirst) * (1.0f - coverSecond);
-            const int level = (int) (opacity * 256.0f + 0.5f);
-            auto* p = reinterpret_cast<juce::PixelARGB*> (row);
-            if (level >= 256)
-                p->set (source);
-            else if (level > 0)
-                p->blend (source, (juce::uint32) level);
+            blendRows (y, y, opacityLevel (coverFirst, coverSecond));
+            next = y + 1;
         }
+        numEvents = 0;
 
         touchedLow = std::numeric_limits<int>::max();
         touchedHigh = -1;
