@@ -321,8 +321,8 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
         float runFirst = 0.0f, runSecond = 0.0f;
         const auto opacityLevel = [&] (float coverFirst, float coverSecond)
         {
-            const float opacity =
-                1.0f - (1.0f - std::min (1.0f, coverFirst) * first.alpha) * (1.0f - std::min (1.0f, coverSecond) * secondAlpha);
+            const float opacity = 1.0f - (1.0f - std::min (1.0f, coverFirst) * first.alpha) *
+                                             (1.0f - std::min (1.0f, coverSecond) * secondAlpha);
             return (int) (opacity * 256.0f + 0.5f);
         };
         const auto blendRows = [&] (int from, int to, int level)

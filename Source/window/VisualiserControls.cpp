@@ -148,6 +148,12 @@ void VisualiserControls::updateColours()
         b->setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
         b->setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     }
+    // The view-mode box's face is a plain button's, over the window's background.
+    viewModeBox.setColour (juce::ComboBox::backgroundColourId,
+                           Theme::colour (Role::background).overlaidWith (Theme::colour (Role::button)));
+    viewModeBox.setColour (juce::ComboBox::textColourId, Theme::colour (Role::foreground));
+    viewModeBox.setColour (juce::ComboBox::arrowColourId, Theme::colour (Role::foreground));
+    viewModeBox.setColour (juce::ComboBox::outlineColourId, Theme::colour (Role::foreground, 0x26));
     logScaleButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
     logScaleButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     logScaleButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));

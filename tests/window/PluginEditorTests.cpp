@@ -694,7 +694,7 @@ TEST (Readability, ViewCaptionsAndAxisLabelsStandOutInBothThemes)
 }
 
 // Every text button's label against its face, laid over the window's background, in
-// both themes and in both of its states.
+// both themes and in both of its states; and the view-mode box's text against its face.
 TEST_F (EditorFixture, EveryButtonsTextStandsOutInBothThemes)
 {
     for (const bool light : {false, true})
@@ -718,6 +718,12 @@ TEST_F (EditorFixture, EveryButtonsTextStandsOutInBothThemes)
         };
         collect (*editor);
         ASSERT_GE (buttons.size(), 7u);
+
+        const auto& box = editor->visualiserControls.viewModeBox;
+        EXPECT_GE (contrast (box.findColour (juce::ComboBox::textColourId),
+                             window.overlaidWith (box.findColour (juce::ComboBox::backgroundColourId))),
+                   4.5)
+            << "view mode box" << (isLight ? ", light theme" : ", dark theme");
 
         for (auto* b : buttons)
             for (const bool on : {false, true})
