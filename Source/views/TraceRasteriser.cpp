@@ -314,8 +314,13 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
         // Coverage changes only at the rows the spans ended on or entered their full rows
         // at; between those it is the runs' alone, so the same for every row.
         for (int i = 1; i < numEvents; ++i) // a few dozen at most: insertion sort
-            for (int j = i; j > 0 && events[j - 1] > events[j]; --j)
-                std::swap (events[j - 1], events[j]);
+        {
+            const int row = events[i];
+            int j = i;
+            for (; j > 0 && events[j - 1] > row; --j)
+                events[j] = events[j - 1];
+            events[j] = row;
+        }
         numEvents = (int) (std::unique (events, events + numEvents) - events);
 
         float runFirst = 0.0f, runSecond = 0.0f;
