@@ -227,14 +227,14 @@ void TraceRasteriser::addSpan (Layer& layer, float low, float high, float weight
     touchedLow = std::min (touchedLow, ya);
     touchedHigh = std::max (touchedHigh, yb);
 
-    events[numEvents++] = ya;
+    markChange (ya);
     if (ya == yb)
     {
         layer.partial[(size_t) ya] += (b - a) * weight;
         return;
     }
-    events[numEvents++] = ya + 1;
-    events[numEvents++] = yb;
+    markChange (ya + 1);
+    markChange (yb);
 
     // Partly covered end rows here; the full rows between as a run, summed once per column.
     layer.partial[(size_t) ya] += ((float) ya + 1.0f - a) * weight;
@@ -286,6 +286,7 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
     }
     touchedLow = std::numeric_limits<int>::max();
     touchedHigh = -1;
+    changedRows.assign ((size_t) (height + 64) / 64, 0);
 
     // The layers are one colour: drawn one over the other they blend as one layer whose
     // opacity is 1 - (1 - a1)(1 - a2), so each pixel is blended once.
@@ -310,18 +311,6 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
 
         if (touchedLow > touchedHigh)
             continue;
-
-        // Coverage changes only at the rows the spans ended on or entered their full rows
-        // at; between those it is the runs' alone, so the same for every row.
-        for (int i = 1; i < numEvents; ++i) // a few dozen at most: insertion sort
-        {
-            const int row = events[i];
-            int j = i;
-            for (; j > 0 && events[j - 1] > row; --j)
-                events[j] = events[j - 1];
-            events[j] = row;
-        }
-        numEvents = (int) (std::unique (events, events + numEvents) - events);
 
         float runFirst = 0.0f, runSecond = 0.0f;
         const auto opacityLevel = [&] (float coverFirst, float coverSecond)
@@ -352,10 +341,12 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
                 reinterpret_cast<juce::PixelARGB*> (row)->blend (scaled);
         };
 
+        // Coverage changes only at the rows the spans ended on or entered their full rows
+        // at (marked, one bit a row); between those it is the runs' alone, the same for
+        // every row.
         int next = touchedLow;
-        for (int e = 0; e < numEvents; ++e)
+        const auto visit = [&] (int y)
         {
-            const int y = events[e];
             blendRows (next, y - 1, opacityLevel (runFirst, runSecond));
 
             const auto at = (size_t) y;
@@ -371,8 +362,14 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
             }
             blendRows (y, y, opacityLevel (coverFirst, coverSecond));
             next = y + 1;
+        };
+        for (int word = touchedLow >> 6; word <= touchedHigh >> 6; ++word)
+        {
+            auto bits = changedRows[(size_t) word];
+            changedRows[(size_t) word] = 0;
+            for (; bits != 0; bits &= bits - 1)
+                visit (word * 64 + __builtin_ctzll (bits));
         }
-        numEvents = 0;
 
         touchedLow = std::numeric_limits<int>::max();
         touchedHigh = -1;

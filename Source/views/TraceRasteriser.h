@@ -69,8 +69,7 @@ private:
     std::vector<Segment> segments;
     Layer layers[2];
     int touchedLow = 0, touchedHigh = -1;
-    // Rows of the current column where its coverage changes: three per span at most, and
-    // at most 16 sample lines per layer.
-    int events[2 * 16 * 3];
-    int numEvents = 0;
+    // Rows of the current column where its coverage changes, a bit per row.
+    std::vector<juce::uint64> changedRows;
+    void markChange (int row) { changedRows[(size_t) row >> 6] |= juce::uint64 (1) << (row & 63); }
 };
