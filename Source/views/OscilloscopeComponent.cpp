@@ -139,12 +139,10 @@ void OscilloscopeComponent::makePoints (const std::array<float, ringSize>& ring,
 
 void OscilloscopeComponent::paint (juce::Graphics& g)
 {
-    Theme::useFor (*this);
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    if (!canvas.begin (g, getWidth(), getHeight(), Theme::isLightTheme,
-                       [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
+    if (!canvas.begin (g, *this, [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
         return;
 
     const auto trigger = findTrigger();
@@ -157,11 +155,8 @@ void OscilloscopeComponent::paint (juce::Graphics& g)
     canvas.drawTrace (pointsR, Theme::rightChannel(), 0xe6);
     canvas.finish (g);
 
-    if (hover)
-        ViewPainting::drawReadout (g, readoutLines (readingAt (hover->x)), *hover, w, h);
-
-    ViewPainting::drawTitle (g, "TIME DOMAIN / OSCILLOSCOPE");
-    ViewPainting::drawBorder (g, w, h);
+    ViewPainting::drawOverlay (g, "TIME DOMAIN / OSCILLOSCOPE", hover,
+                               hover ? readoutLines (readingAt (hover->x)) : juce::StringArray(), w, h);
 }
 
 void OscilloscopeComponent::setSampleRate (double newSampleRate)

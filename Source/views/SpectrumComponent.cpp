@@ -271,12 +271,10 @@ void SpectrumComponent::paintGrid (juce::Graphics& g, float w, float h) const
 
 void SpectrumComponent::paint (juce::Graphics& g)
 {
-    Theme::useFor (*this);
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    if (!canvas.begin (g, getWidth(), getHeight(), Theme::isLightTheme,
-                       [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
+    if (!canvas.begin (g, *this, [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
         return;
 
     for (int b = 0; b < numBins; ++b)
@@ -301,11 +299,8 @@ void SpectrumComponent::paint (juce::Graphics& g)
     canvas.drawTrace (pointsR, Theme::rightChannel(), 0xcc);
     canvas.finish (g);
 
-    if (hover)
-        ViewPainting::drawReadout (g, readoutLines (readingAt (hover->x)), *hover, w, h);
-
-    ViewPainting::drawTitle (g, "FREQUENCY DOMAIN / SPECTRUM");
-    ViewPainting::drawBorder (g, w, h);
+    ViewPainting::drawOverlay (g, "FREQUENCY DOMAIN / SPECTRUM", hover,
+                               hover ? readoutLines (readingAt (hover->x)) : juce::StringArray(), w, h);
 }
 
 void SpectrumComponent::mouseMove (const juce::MouseEvent& e)

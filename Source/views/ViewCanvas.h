@@ -2,6 +2,7 @@
 // and a frame that each paint copies it into, draws the traces on and shows in one blit.
 #pragma once
 
+#include "look/Theme.h"
 #include "views/TraceRasteriser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,17 +20,19 @@ public:
     /** The background must be drawn again before the next frame (a range or the scale changed). */
     void invalidateBackground() { backgroundValid = false; }
 
-    /** Starts a frame for a view of the given size painted through g: reallocates for a new
-        size or display scale, redraws the background with paintBackground (in logical
-        pixels) when it is out of date or the theme changed, and copies it into the frame.
-        False when there is nothing to draw. */
+    /** Starts a frame of the view painted through g, in its window's theme: reallocates for
+        a new size or display scale, redraws the background with paintBackground (in
+        logical pixels) when it is out of date or the theme changed, and copies it into the
+        frame. False when there is nothing to draw. */
     template <typename PaintBackground>
-    bool begin (juce::Graphics& g, int width, int height, bool lightTheme, PaintBackground&& paintBackground)
+    bool begin (juce::Graphics& g, const juce::Component& view, PaintBackground&& paintBackground)
     {
+        Theme::useFor (view);
+        const int width = view.getWidth(), height = view.getHeight();
         if (width <= 0 || height <= 0)
             return false;
 
-        prepare (g, width, height, lightTheme);
+        prepare (g, width, height, Theme::isLightTheme);
 
         if (!backgroundValid)
         {

@@ -5,6 +5,8 @@
 
 namespace ViewPainting
 {
+namespace
+{
 void drawTitle (juce::Graphics& g, const juce::String& text)
 {
     g.setColour (Theme::colour (Theme::Role::caption));
@@ -44,6 +46,16 @@ void drawReadout (juce::Graphics& g, const juce::StringArray& lines, juce::Point
         g.drawText (lines[i],
                     box.reduced (6.0f, 4.0f).withHeight (lineHeight).translated (0.0f, lineHeight * (float) i),
                     juce::Justification::left, false);
+}
+} // namespace
+
+void drawOverlay (juce::Graphics& g, const juce::String& title, std::optional<juce::Point<float>> cursor,
+                  const juce::StringArray& readout, float width, float height)
+{
+    if (cursor)
+        drawReadout (g, readout, *cursor, width, height);
+    drawTitle (g, title);
+    drawBorder (g, width, height);
 }
 
 juce::Colour background()

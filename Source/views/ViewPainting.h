@@ -4,18 +4,15 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
+
 namespace ViewPainting
 {
-/** Caption at the top left, white at alpha 0x66, 12 px. */
-void drawTitle (juce::Graphics& g, const juce::String& text);
-
-/** One-pixel frame around the view, white at alpha 0x14. */
-void drawBorder (juce::Graphics& g, float width, float height);
-
-/** A hover readout: the lines in a box beside the cursor, turned back inside a view
-    width x height where it would leave it. */
-void drawReadout (juce::Graphics& g, const juce::StringArray& lines, juce::Point<float> cursor, float width,
-                  float height);
+/** What every view draws over its picture: the hover readout's lines in a box beside
+    the cursor (turned back inside the view where it would leave it) when there is a
+    cursor, the caption at the top left and a one-pixel frame. */
+void drawOverlay (juce::Graphics& g, const juce::String& title, std::optional<juce::Point<float>> cursor,
+                  const juce::StringArray& readout, float width, float height);
 
 /** Background of the oscilloscope and spectrum in the current theme. */
 juce::Colour background();

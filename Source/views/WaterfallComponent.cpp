@@ -216,11 +216,8 @@ void WaterfallComponent::paint (juce::Graphics& g)
         g.drawImageTransformed (shownImage,
                                 juce::AffineTransform::scale ((float) w / (float) pw, (float) h / (float) ph));
 
-    if (hover)
-        ViewPainting::drawReadout (g, readoutLines (readingAt (*hover)), *hover, (float) w, (float) h);
-
-    ViewPainting::drawTitle (g, "SONOGRAM / WATERFALL");
-    ViewPainting::drawBorder (g, (float) w, (float) h);
+    ViewPainting::drawOverlay (g, "SONOGRAM / WATERFALL", hover,
+                               hover ? readoutLines (readingAt (*hover)) : juce::StringArray(), (float) w, (float) h);
 }
 
 WaterfallComponent::Reading WaterfallComponent::readingAt (juce::Point<float> point) const
