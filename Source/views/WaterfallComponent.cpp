@@ -73,6 +73,7 @@ void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const
         std::memcpy (top, newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins);
     }
 
+    shownValid = false;
     if (displayValid)
     {
         juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::readWrite);
@@ -95,6 +96,7 @@ void WaterfallComponent::clear()
 void WaterfallComponent::invalidateDisplay()
 {
     displayValid = false;
+    shownValid = false;
 }
 
 void WaterfallComponent::resampleRow (int row)
@@ -190,6 +192,7 @@ void WaterfallComponent::paint (juce::Graphics& g)
             resampleRow (r);
 
         displayValid = true;
+        shownValid = false;
     }
 
     if (shownImage.getWidth() != pw || shownImage.getHeight() != ph)
@@ -200,14 +203,18 @@ void WaterfallComponent::paint (juce::Graphics& g)
         rowForLine.resize ((size_t) ph);
         for (int y = 0; y < ph; ++y)
             rowForLine[(size_t) y] = juce::jmin (historyRows - 1, (int) (((double) y + 0.5) * historyRows / ph));
+        shownValid = false;
     }
 
+    // Not again when only the readout moved.
+    if (!shownValid)
     {
         const juce::Image::BitmapData from (displayImage, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData to (shownImage, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < ph; ++y)
             std::memcpy (to.getLinePointer (y), from.getLinePointer (rowForLine[(size_t) y]),
                          (size_t) (pw * to.pixelStride));
+        shownValid = true;
     }
 
     if (scale == 1.0f)

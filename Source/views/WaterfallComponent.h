@@ -77,6 +77,7 @@ private:
     // plain blit rather than a scaling of the whole picture.
     juce::Image shownImage;
     std::vector<int> rowForLine;
+    bool shownValid = false;
     bool displayValid = false;
     std::vector<juce::PixelARGB> newRow;
     int identicalRowsOnTop = 0;
