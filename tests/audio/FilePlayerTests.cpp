@@ -72,13 +72,15 @@ protected:
         return buffer;
     }
 
-    /** Renders blocks a few ms apart until one has file audio; returns the frames of silence before it. */
-    juce::int64 renderUntilAudio (juce::AudioPlayHead* playHead, juce::AudioBuffer<float>& audible)
+    /** Takes blocks from nextBlock (given how many came before) a few ms apart until one
+        has file audio; returns the frames of silence before it. */
+    template <typename NextBlock>
+    juce::int64 silenceBeforeAudio (NextBlock&& nextBlock, juce::AudioBuffer<float>& audible)
     {
         juce::int64 silent = 0;
         for (int i = 0; i < 500; ++i)
         {
-            audible = render (block, playHead);
+            audible = nextBlock (i);
             for (int s = 0; s < block; ++s)
                 if (audible.getSample (0, s) != 0.0f)
                     return silent + s;
@@ -86,6 +88,12 @@ protected:
             pause (2);
         }
         return silent;
+    }
+
+    /** Renders blocks until one has file audio; returns the frames of silence before it. */
+    juce::int64 renderUntilAudio (juce::AudioPlayHead* playHead, juce::AudioBuffer<float>& audible)
+    {
+        return silenceBeforeAudio ([&] (int) { return render (block, playHead); }, audible);
     }
 
     /** Every sample of the block is the file's frame `first + i`, on both channels. */
@@ -244,17 +252,14 @@ protected:
         block's start and returns the frames of silence before the audio. */
     juce::int64 rollUntilAudio (juce::int64& host, juce::AudioBuffer<float>& audible)
     {
-        juce::int64 silent = 0;
-        for (int i = 0; i < 500; ++i, host += block)
-        {
-            audible = hostBlock (true, host);
-            for (int s = 0; s < block; ++s)
-                if (audible.getSample (0, s) != 0.0f)
-                    return silent + s;
-            silent += block;
-            pause (2);
-        }
-        return silent;
+        return silenceBeforeAudio (
+            [&] (int before)
+            {
+                if (before > 0)
+                    host += block;
+                return hostBlock (true, host);
+            },
+            audible);
     }
 };
 
