@@ -11,28 +11,13 @@ mkdir -p "$WORK"
 cd "$WORK"
 rm -f in.wav out.wav jalv.fifo
 
-export JACK_DEFAULT_SERVER="pelka-$$"
-export LV2_PATH="$(dirname "$BUNDLE")"
-export JACK_NO_AUDIO_RESERVATION=1
-
-JACKD_PID="" JALV_PID="" ECA_PID=""
-cleanup() {
-    # Host first, then the server (so JACK removes its /dev/shm files).
-    [ -n "$ECA_PID" ] && kill "$ECA_PID" 2>/dev/null && wait "$ECA_PID" 2>/dev/null || true
-    [ -n "$JALV_PID" ] && kill "$JALV_PID" 2>/dev/null || true
-    exec 3>&- 2>/dev/null || true
-    [ -n "$JALV_PID" ] && wait "$JALV_PID" 2>/dev/null || true
-    [ -n "$JACKD_PID" ] && kill "$JACKD_PID" 2>/dev/null && wait "$JACKD_PID" 2>/dev/null || true
-    rm -rf /tmp/jalv-?????? 2>/dev/null || true
-    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$HERE/jalv-common.sh"
+JALV_PID="" ECA_PID=""
+HOSTS="ECA_PID JALV_PID"
 
 python3 "$HERE/wavtool.py" make in.wav
 
-timeout 120 jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > jackd.log 2>&1 &
-JACKD_PID=$!
-timeout 20 jack_wait -w > /dev/null
+start_jack 120 512
 
 # jalv quits at the end of its input: hold its stdin open on a FIFO.
 mkfifo jalv.fifo

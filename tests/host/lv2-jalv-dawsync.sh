@@ -13,28 +13,15 @@ mkdir -p "$WORK"
 cd "$WORK"
 rm -rf state record.bin jalv.fifo
 
-export JACK_DEFAULT_SERVER="pelka-sync-$$"
-export LV2_PATH="$(dirname "$BUNDLE")"
-export JACK_NO_AUDIO_RESERVATION=1
-
-JACKD_PID="" JALV_PID=""
-cleanup() {
-    [ -n "$JALV_PID" ] && kill "$JALV_PID" 2>/dev/null || true
-    exec 3>&- 2>/dev/null || true
-    [ -n "$JALV_PID" ] && wait "$JALV_PID" 2>/dev/null || true
-    [ -n "$JACKD_PID" ] && kill "$JACKD_PID" 2>/dev/null && wait "$JACKD_PID" 2>/dev/null || true
-    rm -rf /tmp/jalv-?????? 2>/dev/null || true
-    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$HERE/jalv-common.sh"
+JALV_PID=""
+HOSTS="JALV_PID"
 
 SECONDS_OF_FILE=10
 python3 "$HERE/dawsync.py" coded "$WORK/coded.wav" "$SECONDS_OF_FILE"
 python3 "$HERE/dawsync.py" state "$WORK/state" "$URI" "$WORK/coded.wav"
 
-timeout 120 jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 > jackd.log 2>&1 &
-JACKD_PID=$!
-timeout 20 jack_wait -w > /dev/null
+start_jack 120 256
 
 mkfifo jalv.fifo
 timeout 100 stdbuf -oL -eL jalv -x -n plug -l "$WORK/state" "$URI" < jalv.fifo > jalv.log 2>&1 &

@@ -6,35 +6,21 @@
 set -euo pipefail
 
 BUNDLE="$(realpath "$1")" URI="$2" WORK="$3" TESTS="$4"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mkdir -p "$WORK"
 cd "$WORK"
 rm -f jalv-window.png reference-*.png shot-*.png
 
-DISPLAY_NUMBER=$((90 + $$ % 500))
-export DISPLAY=":$DISPLAY_NUMBER"
-export JACK_DEFAULT_SERVER="pelka-gui-$$"
-export LV2_PATH="$(dirname "$BUNDLE")"
-
-XVFB_PID="" JACKD_PID="" JALV_PID="" ECA_PID=""
-cleanup() {
-    [ -n "$ECA_PID" ] && kill "$ECA_PID" 2>/dev/null && wait "$ECA_PID" 2>/dev/null || true
-    [ -n "$JALV_PID" ] && kill "$JALV_PID" 2>/dev/null && wait "$JALV_PID" 2>/dev/null || true
-    [ -n "$JACKD_PID" ] && kill "$JACKD_PID" 2>/dev/null && wait "$JACKD_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || true
-    rm -rf /tmp/jalv-?????? 2>/dev/null || true
-    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* 2>/dev/null || true
-}
-trap cleanup EXIT
+source "$HERE/jalv-common.sh"
+JALV_PID="" ECA_PID=""
+HOSTS="ECA_PID JALV_PID"
 
 # The reference: the dark window exactly as the unit tests render it.
 "$TESTS" --gtest_filter='EditorSnapshot.*' > reference.log 2>&1 || { cat reference.log; exit 1; }
 REFERENCE="$(dirname "$TESTS")/snapshots/editor-dark.png"
 
-timeout 120 Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp > xvfb.log 2>&1 &
-XVFB_PID=$!
-timeout 120 jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > jackd.log 2>&1 &
-JACKD_PID=$!
-timeout 20 jack_wait -w > /dev/null
+start_xvfb 120
+start_jack 120 512
 
 timeout 100 stdbuf -oL -eL jalv.gtk3 --no-menu -n plug "$URI" > jalv.log 2>&1 &
 JALV_PID=$!

@@ -12,30 +12,11 @@ mkdir -p "$WORK"
 cd "$WORK"
 rm -rf start ./*.png ./*.log ./*.wav
 
-DISPLAY_NUMBER=$((90 + ($$ + 250) % 500))
-export DISPLAY=":$DISPLAY_NUMBER"
-export JACK_DEFAULT_SERVER="pelka-state-$$"
-export LV2_PATH="$(dirname "$BUNDLE")"
-
-XVFB_PID="" JACKD_PID="" JALV_PID=""
-stop_jalv() {
-    [ -n "$JALV_PID" ] && kill "$JALV_PID" 2>/dev/null && wait "$JALV_PID" 2>/dev/null || true
-    JALV_PID=""
-}
-cleanup() {
-    stop_jalv
-    [ -n "$JACKD_PID" ] && kill "$JACKD_PID" 2>/dev/null && wait "$JACKD_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || true
-    rm -rf /tmp/jalv-?????? 2>/dev/null || true
-    rm -f /dev/shm/jack_sem.*_"$JACK_DEFAULT_SERVER"_* 2>/dev/null || true
-}
-trap cleanup EXIT
-
-timeout 100 Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp > xvfb.log 2>&1 &
-XVFB_PID=$!
-timeout 100 jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > jackd.log 2>&1 &
-JACKD_PID=$!
-timeout 20 jack_wait -w > /dev/null
+source "$HERE/jalv-common.sh"
+JALV_PID=""
+HOSTS="JALV_PID"
+start_xvfb 100
+start_jack 100 512
 
 wait_for_window() { # name pattern
     local found=""
