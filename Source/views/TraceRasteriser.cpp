@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -66,6 +67,10 @@ void TraceRasteriser::buildSegments (const std::vector<juce::Point<float>>& poin
         return length > 0.0f ? juce::Point<float> (-d.y, d.x) / length : juce::Point<float>();
     };
 
+    // A segment's normal, worked out for the joint before it, is not worked out again.
+    juce::Point<float> carried;
+    bool haveCarried = false;
+
     for (size_t i = 0; i + 1 < n; ++i)
     {
         auto& s = segments[i];
@@ -73,10 +78,11 @@ void TraceRasteriser::buildSegments (const std::vector<juce::Point<float>>& poin
         s.b = points[i + 1];
         s.valid = isFinite (s.a) && isFinite (s.b) && s.a != s.b;
         s.jointCorners = 0;
+        const bool known = std::exchange (haveCarried, false);
         if (!s.valid)
             continue;
 
-        const auto normal = unitNormal (s.a, s.b);
+        const auto normal = known ? carried : unitNormal (s.a, s.b);
         s.ux = normal.y;
         s.uy = -normal.x;
 
@@ -85,6 +91,8 @@ void TraceRasteriser::buildSegments (const std::vector<juce::Point<float>>& poin
         {
             const auto a = s.a, b = s.b, c = points[i + 2];
             const auto next = unitNormal (b, c);
+            carried = next;
+            haveCarried = true;
             const float turn = (b - a).x * (c - b).y - (b - a).y * (c - b).x;
             const float side = turn > 0.0f ? -1.0f : 1.0f;
             const auto p1 = a + normal * side, p2 = b + normal * side, p3 = b + next * side, p4 = c + next * side;
