@@ -5,6 +5,8 @@
 #                               processes, stopped first
 #   start_xvfb TIMEOUT          an X server on a display of its own, exported as DISPLAY
 #   start_jack TIMEOUT PERIOD   jackd on the dummy driver at 48 kHz, once it answers
+#   start_jalv [ARGS...]        jalv (console) as JACK client "plug" for URI, with its
+#                               stdin held open on jalv.fifo, once its ports are up
 
 export JACK_DEFAULT_SERVER="pelka-$(basename "$0" .sh)-$$"
 export LV2_PATH="$(dirname "$BUNDLE")"
@@ -38,4 +40,16 @@ start_jack() { # timeout period
     timeout "$1" jackd --no-realtime -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$2" > jackd.log 2>&1 &
     JACKD_PID=$!
     timeout 20 jack_wait -w > /dev/null
+}
+
+start_jalv() { # extra jalv arguments
+    # jalv quits at the end of its input: hold its stdin open on a FIFO.
+    mkfifo jalv.fifo
+    timeout 100 stdbuf -oL -eL jalv -x -n plug "$@" "$URI" < jalv.fifo > jalv.log 2>&1 &
+    JALV_PID=$!
+    exec 3> jalv.fifo
+    for _ in $(seq 100); do
+        jack_lsp 2>/dev/null | grep -q '^plug:audio_out_2$' && break
+        sleep 0.1
+    done
 }

@@ -19,16 +19,7 @@ python3 "$HERE/wavtool.py" make in.wav
 
 start_jack 120 512
 
-# jalv quits at the end of its input: hold its stdin open on a FIFO.
-mkfifo jalv.fifo
-timeout 100 stdbuf -oL -eL jalv -x -n plug "$URI" < jalv.fifo > jalv.log 2>&1 &
-JALV_PID=$!
-exec 3> jalv.fifo
-
-for _ in $(seq 100); do
-    jack_lsp 2>/dev/null | grep -q '^plug:audio_out_2$' && break
-    sleep 0.1
-done
+start_jalv
 
 # It is our plug-in in there: its own port symbols, under the URI we asked for.
 jack_lsp | grep '^plug:' > ports.txt

@@ -23,15 +23,7 @@ python3 "$HERE/dawsync.py" state "$WORK/state" "$URI" "$WORK/coded.wav"
 
 start_jack 120 256
 
-mkfifo jalv.fifo
-timeout 100 stdbuf -oL -eL jalv -x -n plug -l "$WORK/state" "$URI" < jalv.fifo > jalv.log 2>&1 &
-JALV_PID=$!
-exec 3> jalv.fifo
-
-for _ in $(seq 100); do
-    jack_lsp 2>/dev/null | grep -q '^plug:audio_out_2$' && break
-    sleep 0.1
-done
+start_jalv -l "$WORK/state"
 jack_lsp | grep -q '^plug:audio_out_2$' || { echo "jalv did not start"; cat jalv.log; exit 1; }
 # The restored playlist is listed and the file loaded in the background.
 sleep 2
