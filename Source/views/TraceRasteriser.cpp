@@ -257,7 +257,8 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
     const int width = pixels.width, height = pixels.height;
     const size_t n = points.size();
 
-    if (n < 2 || width <= 0 || height <= 0 || pixels.pixelFormat != juce::Image::ARGB)
+    if (n < 2 || width <= 0 || height <= 0 ||
+        (pixels.pixelFormat != juce::Image::ARGB && pixels.pixelFormat != juce::Image::RGB))
         return;
 
     float widest = 0.0f;
@@ -295,6 +296,18 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
     touchedLow = std::numeric_limits<int>::max();
     touchedHigh = -1;
     changedRows.assign ((size_t) (height + 64) / 64, 0);
+
+    if (pixels.pixelFormat == juce::Image::RGB)
+        fillColumns<juce::PixelRGB> (pixels, colour, numLayers, firstColumn, lastColumn);
+    else
+        fillColumns<juce::PixelARGB> (pixels, colour, numLayers, firstColumn, lastColumn);
+}
+
+template <typename Pixel>
+void TraceRasteriser::fillColumns (juce::Image::BitmapData& pixels, juce::Colour colour, int numLayers, int firstColumn,
+                                   int lastColumn)
+{
+    const int height = pixels.height;
 
     // The layers are one colour: drawn one over the other they blend as one layer whose
     // opacity is 1 - (1 - a1)(1 - a2), so each pixel is blended once.
@@ -335,7 +348,7 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
             if (level >= 256)
             {
                 for (int y = from; y <= to; ++y, row += pixels.lineStride)
-                    reinterpret_cast<juce::PixelARGB*> (row)->set (source);
+                    reinterpret_cast<Pixel*> (row)->set (source);
                 return;
             }
             // JUCE's blending arithmetic, as its solid fills use, at 1/256 steps of opacity:
@@ -346,7 +359,7 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
             const juce::PixelARGB scaled ((juce::uint8) (ag >> 16), (juce::uint8) (rb >> 16), (juce::uint8) ag,
                                           (juce::uint8) rb);
             for (int y = from; y <= to; ++y, row += pixels.lineStride)
-                reinterpret_cast<juce::PixelARGB*> (row)->blend (scaled);
+                reinterpret_cast<Pixel*> (row)->blend (scaled);
         };
 
         // Coverage changes only at the rows the spans ended on or entered their full rows

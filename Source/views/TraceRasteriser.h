@@ -14,7 +14,7 @@ public:
     static constexpr float lineWidth = 1.5f;
     static constexpr juce::uint8 glowAlpha = 0x26;
 
-    /** Blends a stroke of the polyline into premultiplied ARGB pixels, shaped as
+    /** Blends a stroke of the polyline into premultiplied ARGB or opaque RGB pixels, shaped as
         juce::PathStrokeType strokes it by default (mitered joints that fall back to
         bevels beyond three widths, butt ends), with exact coverage down each column and
         samplesAcross samples (1 to 16) across it, times the colour's alpha. The points are in pixels and
@@ -63,6 +63,10 @@ private:
     void scatterEdge (Layer& layer, juce::Point<float> p, juce::Point<float> q);
     void render (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points, juce::Colour colour,
                  int numLayers);
+    /** Blends the layers' coverage, column by column, into pixels of the given type. */
+    template <typename Pixel>
+    void fillColumns (juce::Image::BitmapData& pixels, juce::Colour colour, int numLayers, int firstColumn,
+                      int lastColumn);
     void addSpan (Layer& layer, float low, float high, float weight, int height);
 
     std::vector<juce::Point<float>> scaled;
