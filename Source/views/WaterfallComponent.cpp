@@ -53,9 +53,10 @@ void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const
         newRow[(size_t) x] = colourForLevels (leftDb[(size_t) x], rightDb[(size_t) x]);
 
     {
+        // The history's rows are a ring, newest at ringTop: scrolling moves no pixels.
         juce::Image::BitmapData data (historyImage, juce::Image::BitmapData::readWrite);
-        auto* top = pixelRow (data, 0);
-        const bool sameAsTop = std::memcmp (top, newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins) == 0;
+        const bool sameAsTop =
+            std::memcmp (pixelRow (data, ringTop), newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins) == 0;
 
         // Every row already shows this: scrolling would change no pixel.
         if (sameAsTop && identicalRowsOnTop >= historyRows)
@@ -69,19 +70,21 @@ void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const
         rowEnds[(size_t) ringTop] = audioClock;
         rowsFilled = std::min (historyRows, rowsFilled + 1);
 
-        std::memmove (data.getLinePointer (1), data.getLinePointer (0), (size_t) data.lineStride * (historyRows - 1));
-        std::memcpy (top, newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins);
+        std::memcpy (pixelRow (data, ringTop), newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins);
     }
 
     shownValid = false;
     if (displayValid)
-    {
-        juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::readWrite);
-        std::memmove (dst.getLinePointer (1), dst.getLinePointer (0), (size_t) dst.lineStride * (historyRows - 1));
-        resampleRow (0);
-    }
+        resampleRow (ringTop);
 
     repaint();
+}
+
+juce::Colour WaterfallComponent::historyColourAt (int bin, int rowsAgo) const
+{
+    if (!juce::isPositiveAndBelow (bin, numBins) || !juce::isPositiveAndBelow (rowsAgo, historyRows))
+        return {};
+    return historyImage.getPixelAt (bin, (ringTop + rowsAgo) % historyRows);
 }
 
 void WaterfallComponent::clear()
@@ -99,12 +102,12 @@ void WaterfallComponent::invalidateDisplay()
     shownValid = false;
 }
 
-void WaterfallComponent::resampleRow (int row)
+void WaterfallComponent::resampleRow (int slot)
 {
     juce::Image::BitmapData src (historyImage, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::writeOnly);
-    const auto* from = pixelRow (src, row);
-    auto* to = pixelRow (dst, row);
+    const auto* from = pixelRow (src, slot);
+    auto* to = pixelRow (dst, slot);
 
     for (size_t j = 0; j < columnBins.size(); ++j)
         to[j] = from[columnBins[j]];
@@ -212,7 +215,7 @@ void WaterfallComponent::paint (juce::Graphics& g)
         const juce::Image::BitmapData from (displayImage, juce::Image::BitmapData::readOnly);
         juce::Image::BitmapData to (shownImage, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < ph; ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (rowForLine[(size_t) y]),
+            std::memcpy (to.getLinePointer (y), from.getLinePointer ((ringTop + rowForLine[(size_t) y]) % historyRows),
                          (size_t) (pw * to.pixelStride));
         shownValid = true;
     }

@@ -61,15 +61,20 @@ public:
     float minDb = -180.0f, maxDb = 0.0f;
     float minFreq = 20.0f, maxFreq = 20000.0f;
     double sampleRate = 44100.0;
-    juce::Image historyImage;
+
+    /** The colour the history holds for a bin, rowsAgo rows before the newest. */
+    juce::Colour historyColourAt (int bin, int rowsAgo) const;
 
 private:
+    // The rows' colours, one column per bin: a ring of rows, newest at ringTop.
+    juce::Image historyImage;
+
     /** The history resampled onto the view's columns must be made again from scratch. */
     void invalidateDisplay();
-    void resampleRow (int row);
+    void resampleRow (int slot);
 
-    // The history resampled onto the view's columns: scrolled with the history and
-    // only its new row resampled, unless the size, a range, the scale or the rate changed.
+    // The history resampled onto the view's columns, in the same ring order: only a new
+    // row is resampled, unless the size, a range, the scale or the rate changed.
     juce::Image displayImage;
     std::vector<int> columnBins;
 

@@ -21,7 +21,7 @@ Spectrum flat (float db)
 
 juce::Colour historyAt (const WaterfallComponent& w, int x, int y)
 {
-    return w.historyImage.getPixelAt (x, y);
+    return w.historyColourAt (x, y);
 }
 
 const auto magenta = juce::Colour (0xffff00ff);

@@ -200,7 +200,7 @@ TEST_F (EditorFixture, TickDrainsAtMost8192PairsAndAddsOneRowPerTickWithAFrame)
 
     // 8192 pairs: sixteen frames, but a single new waterfall row.
     Editor fresh (processor);
-    auto rowColour = [&] (int row) { return fresh.waterfall.historyImage.getPixelAt (600, row).getARGB(); };
+    auto rowColour = [&] (int row) { return fresh.waterfall.historyColourAt (600, row).getARGB(); };
     pushToQueue (8192);
     fresh.timerCallback();
     EXPECT_EQ (fresh.spectrum.samplesSinceLastFFT, 0);
@@ -281,13 +281,13 @@ TEST_F (EditorFixture, RangeControlsReachBothViews)
     loud.fill (-10.0f);
     quiet.fill (-180.0f);
     editor->waterfall.addRow (loud, quiet);
-    const auto before = editor->waterfall.historyImage.getPixelAt (100, 0);
+    const auto before = editor->waterfall.historyColourAt (100, 0);
     editor->dbRangeSlider.setMinAndMaxValues (-60.0, -20.0, juce::sendNotificationSync);
     EXPECT_EQ (editor->spectrum.minDb, -60.0f);
     EXPECT_EQ (editor->waterfall.maxDb, -20.0f);
-    EXPECT_EQ (editor->waterfall.historyImage.getPixelAt (100, 0), before);
+    EXPECT_EQ (editor->waterfall.historyColourAt (100, 0), before);
     editor->waterfall.addRow (loud, quiet);
-    EXPECT_NE (editor->waterfall.historyImage.getPixelAt (100, 0), before);
+    EXPECT_NE (editor->waterfall.historyColourAt (100, 0), before);
 
     editor->visualiserControls.logScaleButton.triggerClick();
     testhelpers::pumpMessages (20);
