@@ -12,8 +12,8 @@
 
 namespace
 {
-// Raw pixel access is exact here: both images are ARGB, and history pixels are either
-// opaque or transparent black, which premultiplication leaves unchanged.
+// Raw pixel access is exact here: the history is ARGB, its pixels either opaque or
+// transparent black, which premultiplication leaves unchanged.
 juce::PixelARGB* pixelRow (juce::Image::BitmapData& data, int row)
 {
     return reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (row));
@@ -26,6 +26,7 @@ WaterfallComponent::WaterfallComponent() :
     rowEnds ((size_t) historyRows)
 {
     historyImage.clear (historyImage.getBounds(), juce::Colours::black);
+    setOpaque (true); // every pixel is painted: the window need not paint beneath
 }
 
 juce::PixelARGB WaterfallComponent::colourForLevels (float leftDb, float rightDb) const
@@ -107,10 +108,14 @@ void WaterfallComponent::resampleRow (int slot)
     juce::Image::BitmapData src (historyImage, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::writeOnly);
     const auto* from = pixelRow (src, slot);
-    auto* to = pixelRow (dst, slot);
+    auto* to = reinterpret_cast<juce::PixelRGB*> (dst.getLinePointer (slot));
 
+    // A cleared row shows the window's background through it.
     for (size_t j = 0; j < columnBins.size(); ++j)
-        to[j] = from[columnBins[j]];
+    {
+        to[j].set (displayBackground);
+        to[j].blend (from[columnBins[j]]);
+    }
 }
 
 void WaterfallComponent::setSampleRate (double newSampleRate)
@@ -179,9 +184,17 @@ void WaterfallComponent::paint (juce::Graphics& g)
     const int pw = juce::jmax (1, juce::roundToInt ((float) w * scale));
     const int ph = juce::jmax (1, juce::roundToInt ((float) h * scale));
 
+    // Opaque pixels: the renderer copies them to the window instead of blending each one.
     if (displayImage.getWidth() != pw)
     {
-        displayImage = juce::Image (juce::Image::ARGB, pw, historyRows, false, juce::SoftwareImageType());
+        displayImage = juce::Image (juce::Image::RGB, pw, historyRows, false, juce::SoftwareImageType());
+        displayValid = false;
+    }
+
+    const auto background = Theme::colour (Theme::Role::background).getPixelARGB();
+    if (background.getNativeARGB() != displayBackground.getNativeARGB())
+    {
+        displayBackground = background;
         displayValid = false;
     }
 
@@ -200,7 +213,7 @@ void WaterfallComponent::paint (juce::Graphics& g)
 
     if (shownImage.getWidth() != pw || shownImage.getHeight() != ph)
     {
-        shownImage = juce::Image (juce::Image::ARGB, pw, ph, false, juce::SoftwareImageType());
+        shownImage = juce::Image (juce::Image::RGB, pw, ph, false, juce::SoftwareImageType());
         // Each line shows the history row under its centre: nearest neighbour, as each
         // history pixel is a block of colour.
         rowForLine.resize ((size_t) ph);

@@ -77,6 +77,7 @@ private:
     // row is resampled, unless the size, a range, the scale or the rate changed.
     juce::Image displayImage;
     std::vector<int> columnBins;
+    juce::PixelARGB displayBackground{0, 0, 0, 0}; // what cleared rows show: the window's background
 
     // The view's pixels: each row a copy of the display row it falls on, so painting is a
     // plain blit rather than a scaling of the whole picture.

@@ -1,4 +1,5 @@
 // Waterfall: row colours, scrolling, column-to-bin mapping and placement of the picture.
+#include "look/Theme.h"
 #include "views/SpectrumComponent.h"
 #include "views/WaterfallComponent.h"
 
@@ -193,12 +194,22 @@ TEST (WaterfallComponent, TheHistoryFillsTheWholeViewAtAnySize)
     }
 }
 
-TEST (WaterfallComponent, ClearedHistoryLetsTheParentShowThrough)
+// The view is opaque: a cleared history shows the window's background in its theme,
+// not whatever lay beneath it.
+TEST (WaterfallComponent, ClearedHistoryShowsTheWindowBackground)
 {
-    WaterfallComponent w;
-    w.clear();
-    const auto image = testhelpers::renderComponent (w, 620, 400, magenta);
-    EXPECT_EQ (image.getPixelAt (300, 200).getARGB(), magenta.getARGB());
+    for (const bool light : {false, true})
+    {
+        Theme::isLightTheme = light;
+        WaterfallComponent w;
+        w.addRow (flat (0.0f), flat (0.0f));
+        w.clear();
+        const auto image = testhelpers::renderComponent (w, 620, 400, magenta);
+        EXPECT_EQ (image.getPixelAt (300, 200).getARGB(), Theme::colourFor (Theme::Role::background, light).getARGB())
+            << (light ? "light" : "dark");
+        EXPECT_TRUE (w.isOpaque());
+    }
+    Theme::isLightTheme = false;
 }
 
 TEST (WaterfallComponent, ZeroSizedViewDrawsNothing)
