@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace
@@ -50,6 +51,36 @@ bool intersectLines (juce::Point<float> p1, juce::Point<float> p2, juce::Point<f
 // Below this horizontal share of its direction a segment is drawn as vertical: its
 // stroke's slanted sides would need slopes too steep for float.
 constexpr float nearlyVertical = 1.0e-4f;
+
+// Four sample lines at a time: a segment's shapes cross a handful of lines, and each
+// line's bound is the same few operations.
+using Floats = float __attribute__ ((vector_size (16)));
+using Mask = int __attribute__ ((vector_size (16)));
+constexpr int lanes = 4;
+const Floats laneCentres{0.5f, 1.5f, 2.5f, 3.5f}; // sample line k + i sits at x = (k + i + 0.5) / across
+const Mask laneIndices{0, 1, 2, 3};
+
+Floats load (const float* p)
+{
+    Floats v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+void store (float* p, Floats v)
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+/** Lowers lows[k..] and raises highs[k..] to take in low and high, on the lines up to
+    `last` where `crosses` is set. */
+void widen (float* lows, float* highs, int k, int last, Floats low, Floats high, Mask crosses)
+{
+    crosses &= (k + laneIndices) <= last;
+    const Floats l = load (lows + k), h = load (highs + k);
+    store (lows + k, crosses & (low < l) ? low : l);
+    store (highs + k, crosses & (high > h) ? high : h);
+}
 } // namespace
 
 void TraceRasteriser::buildSegments (const std::vector<juce::Point<float>>& points)
@@ -134,11 +165,11 @@ void TraceRasteriser::scatterEdge (Layer& layer, juce::Point<float> p, juce::Poi
     }
 
     const float slope = (q.y - p.y) / (q.x - p.x);
-    for (int k = from; k <= to; ++k)
+    const Mask all = laneIndices == laneIndices;
+    for (int k = from; k <= to; k += lanes)
     {
-        const float y = p.y + (((float) k + 0.5f) * perLine - p.x) * slope;
-        lows[k] = std::min (lows[k], y);
-        highs[k] = std::max (highs[k], y);
+        const Floats y = p.y + (((float) k + laneCentres) * perLine - p.x) * slope;
+        widen (lows, highs, k, to, y, y, all);
     }
 }
 
@@ -148,7 +179,8 @@ void TraceRasteriser::scatter (Layer& layer, int firstColumn, int lastColumn)
     const float r = layer.r, perLine = 1.0f / (float) across;
     layer.firstLine = firstColumn * across;
     layer.lastLine = lastColumn * across + across - 1;
-    const auto lines = (size_t) (layer.lastLine - layer.firstLine + 1);
+    // Room for a last group of lanes past the last line.
+    const auto lines = (size_t) (layer.lastLine - layer.firstLine + lanes);
     layer.lows.assign (lines, std::numeric_limits<float>::max());
     layer.highs.assign (lines, std::numeric_limits<float>::lowest());
 
@@ -192,15 +224,15 @@ void TraceRasteriser::scatter (Layer& layer, int firstColumn, int lastColumn)
             const float capSlope = s.uy != 0.0f ? s.ux / s.uy : 0.0f;
             const auto lowCap = s.uy > 0.0f ? s.a : s.b, highCap = s.uy > 0.0f ? s.b : s.a;
             const float lowCapY = s.uy != 0.0f ? lowCap.y : -far, highCapY = s.uy != 0.0f ? highCap.y : far;
-            for (int k = from; k <= to; ++k)
+            for (int k = from; k <= to; k += lanes)
             {
-                const float x = ((float) k + 0.5f) * perLine;
-                const float centre = s.a.y + (x - s.a.x) * slope;
-                const float low = std::max (centre - halfSpan, lowCapY - (x - lowCap.x) * capSlope);
-                const float high = std::min (centre + halfSpan, highCapY - (x - highCap.x) * capSlope);
-                const bool crosses = low <= high;
-                lows[k] = std::min (lows[k], crosses ? low : far);
-                highs[k] = std::max (highs[k], crosses ? high : -far);
+                const Floats x = ((float) k + laneCentres) * perLine;
+                const Floats centre = s.a.y + (x - s.a.x) * slope;
+                const Floats bandLow = centre - halfSpan, capLow = lowCapY - (x - lowCap.x) * capSlope;
+                const Floats bandHigh = centre + halfSpan, capHigh = highCapY - (x - highCap.x) * capSlope;
+                const Floats low = bandLow < capLow ? capLow : bandLow;
+                const Floats high = capHigh < bandHigh ? capHigh : bandHigh;
+                widen (lows, highs, k, to, low, high, low <= high);
             }
         }
 
