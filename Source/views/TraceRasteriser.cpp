@@ -348,6 +348,16 @@ void TraceRasteriser::fillColumns (juce::Image::BitmapData& pixels, juce::Colour
     Layer& second = layers[numLayers > 1 ? 1 : 0];
     const float secondAlpha = numLayers > 1 ? second.alpha : 0.0f;
 
+    // JUCE's blending arithmetic, as its solid fills use, at 1/256 steps of opacity: the
+    // source scaled once for each step.
+    for (juce::uint32 level = 0; level < scaledSources.size(); ++level)
+    {
+        const juce::uint32 ag = ((source.getOddBytes() * level) >> 8) & 0x00ff00ffu;
+        const juce::uint32 rb = ((source.getEvenBytes() * level) >> 8) & 0x00ff00ffu;
+        scaledSources[level] =
+            juce::PixelARGB ((juce::uint8) (ag >> 16), (juce::uint8) (rb >> 16), (juce::uint8) ag, (juce::uint8) rb);
+    }
+
     for (int column = firstColumn; column <= lastColumn; ++column)
     {
         for (int i = 0; i < numLayers; ++i)
@@ -374,7 +384,7 @@ void TraceRasteriser::fillColumns (juce::Image::BitmapData& pixels, juce::Colour
         };
         const auto blendRows = [&] (int from, int to, int level)
         {
-            if (level <= 0 || from > to)
+            if (level <= 0)
                 return;
             auto* row = pixels.getPixelPointer (column, from);
             if (level >= 256)
@@ -383,13 +393,7 @@ void TraceRasteriser::fillColumns (juce::Image::BitmapData& pixels, juce::Colour
                     reinterpret_cast<Pixel*> (row)->set (source);
                 return;
             }
-            // JUCE's blending arithmetic, as its solid fills use, at 1/256 steps of opacity:
-            // the source scaled once for the whole stretch.
-            const auto l = (juce::uint32) level;
-            const juce::uint32 ag = ((source.getOddBytes() * l) >> 8) & 0x00ff00ffu;
-            const juce::uint32 rb = ((source.getEvenBytes() * l) >> 8) & 0x00ff00ffu;
-            const juce::PixelARGB scaled ((juce::uint8) (ag >> 16), (juce::uint8) (rb >> 16), (juce::uint8) ag,
-                                          (juce::uint8) rb);
+            const auto scaled = scaledSources[(size_t) level];
             for (int y = from; y <= to; ++y, row += pixels.lineStride)
                 reinterpret_cast<Pixel*> (row)->blend (scaled);
         };
@@ -400,7 +404,8 @@ void TraceRasteriser::fillColumns (juce::Image::BitmapData& pixels, juce::Colour
         int next = touchedLow;
         const auto visit = [&] (int y)
         {
-            blendRows (next, y - 1, opacityLevel (runFirst, runSecond));
+            if (next < y)
+                blendRows (next, y - 1, opacityLevel (runFirst, runSecond));
 
             const auto at = (size_t) y;
             runFirst += first.runs[at];

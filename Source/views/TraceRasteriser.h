@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <vector>
 
 class TraceRasteriser
@@ -75,5 +76,7 @@ private:
     int touchedLow = 0, touchedHigh = -1;
     // Rows of the current column where its coverage changes, a bit per row.
     std::vector<juce::uint64> changedRows;
+    // The trace's colour at each opacity step below full.
+    std::array<juce::PixelARGB, 256> scaledSources;
     void markChange (int row) { changedRows[(size_t) row >> 6] |= juce::uint64 (1) << (row & 63); }
 };
