@@ -18,6 +18,7 @@ enum class Signal
 {
     silence,
     sine1k,
+    sine997, // drifts against the samples: the scope's picture moves every frame
     pinkNoise
 };
 
@@ -32,9 +33,10 @@ public:
         for (int i = 0; i < tickPairs; ++i)
         {
             float v = 0.0f, w = 0.0f;
-            if (signal == Signal::sine1k)
+            if (signal == Signal::sine1k || signal == Signal::sine997)
             {
-                v = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) n / rate));
+                const double hz = signal == Signal::sine1k ? 1000.0 : 997.0;
+                v = (float) (0.5 * std::sin (juce::MathConstants<double>::twoPi * hz * (double) n / rate));
                 w = v * 0.7f;
             }
             else if (signal == Signal::pinkNoise)
@@ -134,6 +136,7 @@ void BM_EditorFrame (benchmark::State& state, int width, int height, Signal sign
 
 PELKA_FRAME_BENCHMARK (950x800_silence, 950, 800, silence)
 PELKA_FRAME_BENCHMARK (950x800_sine1k, 950, 800, sine1k)
+PELKA_FRAME_BENCHMARK (950x800_sine997, 950, 800, sine997)
 PELKA_FRAME_BENCHMARK (950x800_pink, 950, 800, pinkNoise)
 PELKA_FRAME_BENCHMARK (1600x1200_silence, 1600, 1200, silence)
 PELKA_FRAME_BENCHMARK (1600x1200_sine1k, 1600, 1200, sine1k)

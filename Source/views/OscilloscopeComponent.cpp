@@ -22,8 +22,44 @@ void OscilloscopeComponent::pushSamples (const float* left, const float* right, 
     }
 
     // Silence into rings of silence draws the same flat lines again: leave them.
-    if (!(wasSilent && samplesSinceSound >= ringSize))
+    if (wasSilent && samplesSinceSound >= ringSize)
+        return;
+
+    if (!keepShownWindow())
         repaint();
+}
+
+bool OscilloscopeComponent::keepShownWindow()
+{
+    // A steady tone triggers on the same point of its cycle every time. Its samples still
+    // differ in their last bits from one cycle to the next (a generator's phase is
+    // rounded), by far less than a point could move on any screen: the picture shown
+    // stays until the samples move further from it than that.
+    constexpr float stillLevel = 1.0e-5f;    // of full scale: under 1/100 px at 2000 px high
+    constexpr double stillFraction = 1.0e-4; // of a sample: under 1/1000 px
+    const auto trigger = findTrigger();
+    const int first = (int) std::floor (trigger.offset);
+    const double fraction = trigger.offset - first;
+    const auto at = [&] (int j) { return (size_t) ((scopeWritePos + first + j) % ringSize); };
+    const auto near = [] (float a, float b) { return a == b || std::abs (a - b) <= stillLevel; };
+
+    if (shownValid && std::abs (fraction - shownFraction) <= stillFraction)
+    {
+        bool same = true;
+        for (int j = 0; j < displaySize && same; ++j)
+            same = near (scopeBufferL[at (j)], shownL[(size_t) j]) && near (scopeBufferR[at (j)], shownR[(size_t) j]);
+        if (same)
+            return true;
+    }
+
+    for (int j = 0; j < displaySize; ++j)
+    {
+        shownL[(size_t) j] = scopeBufferL[at (j)];
+        shownR[(size_t) j] = scopeBufferR[at (j)];
+    }
+    shownFraction = fraction;
+    shownValid = true;
+    return false;
 }
 
 void OscilloscopeComponent::clear()
@@ -32,6 +68,7 @@ void OscilloscopeComponent::clear()
     scopeBufferR.fill (0.0f);
     scopeWritePos = 0;
     samplesSinceSound = ringSize;
+    shownValid = false;
     repaint();
 }
 

@@ -23,7 +23,8 @@ public:
     void resized() override {}
 
     /** Appends the pairs to the rings and repaints, unless the rings held only silence
-        before and after (the picture has settled). */
+        before and after or the display would show what it last drew (the picture has
+        settled). */
     void pushSamples (const float* left, const float* right, int numSamples);
 
     /** Silences both rings and starts writing at index 0 again. */
@@ -75,10 +76,17 @@ private:
                      std::vector<juce::Point<float>>& points) const;
     float leftAt (int offsetFromOldest) const;
     double crossingBetween (int below, int above) const;
+    /** True when the display would start on the samples it last asked to draw, within
+        what no screen shows; else remembers the new ones. */
+    bool keepShownWindow();
 
     ViewCanvas canvas;
     std::vector<juce::Point<float>> pointsL, pointsR;
     int samplesSinceSound = ringSize; // pairs since the last one that was not silent
+    // The samples and trigger fraction last asked to be drawn.
+    std::array<float, displaySize> shownL{}, shownR{};
+    double shownFraction = 0.0;
+    bool shownValid = false;
     double sampleRate = 44100.0;
     std::optional<juce::Point<float>> hover;
 

@@ -249,6 +249,55 @@ TEST_F (EditorFixture, NothingIsRepaintedWithoutAudioOrOnceSilenceHasSettled)
     EXPECT_EQ (repainted(), (std::vector<bool>{true, true, true}));
 }
 
+// A steady tone whose cycle fits a whole number of samples (1 kHz at 48 kHz) triggers
+// on the same samples every tick, give or take the last bits of their rounding: the
+// scope has nothing new to show. A tone that drifts against the samples keeps it moving.
+TEST_F (EditorFixture, ASteadyToneStandsStillInTheScope)
+{
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    const struct
+    {
+        const char* name;
+        double hz;
+        bool scopeMoves;
+    } cases[] = {{"1 kHz", 1000.0, false}, {"997 Hz", 997.0, true}};
+
+    for (const auto& c : cases)
+    {
+        Editor fresh (processor);
+        auto& recorder = testhelpers::RepaintRecorder::attach (fresh.oscilloscope);
+        std::vector<float> l (768), r (768);
+        juce::int64 n = 0;
+        const auto tick = [&] (float gain)
+        {
+            for (size_t i = 0; i < l.size(); ++i, ++n)
+            {
+                l[i] = gain * (float) std::sin (juce::MathConstants<double>::twoPi * c.hz * (double) n / 48000.0);
+                r[i] = 0.7f * l[i];
+            }
+            processor.getAnalysisQueue().push (l.data(), r.data(), 768);
+            fresh.timerCallback();
+        };
+
+        for (int i = 0; i < 300; ++i)
+            tick (0.5f);
+        recorder.takeDirtyArea();
+        tick (0.5f);
+        EXPECT_EQ (!recorder.takeDirtyArea().isEmpty(), c.scopeMoves) << c.name;
+
+        // A change of level is drawn once it reaches the display (which starts on the
+        // ring's oldest crossing, half a ring back).
+        recorder.takeDirtyArea();
+        bool redrawn = false;
+        for (int i = 0; i < 3; ++i)
+        {
+            tick (0.25f);
+            redrawn = redrawn || !recorder.takeDirtyArea().isEmpty();
+        }
+        EXPECT_TRUE (redrawn) << c.name;
+    }
+}
+
 TEST_F (EditorFixture, UnpreparedProcessorLeavesTheViewRatesAlone)
 {
     EXPECT_EQ (editor->spectrum.sampleRate, 44100.0);
