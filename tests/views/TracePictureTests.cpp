@@ -210,7 +210,9 @@ TEST (TracePictures, RasterisedTracesMatchTheReference)
                     const bool dense =
                         std::string (view) == "scope" && (std::string (name).find ("noise") != std::string::npos ||
                                                           std::string (name).find ("kHz") != std::string::npos);
-                    if (std::getenv ("PELKA_TMP")) std::cout << label << " " << d.meanAbsolute << " " << d.within24 * 100 << std::endl;
+                    // Every case's figures, for the record.
+                    std::cout << label << ": " << d.meanAbsolute << " levels, " << 100.0 * d.within24 << " % within 24"
+                              << std::endl;
                     EXPECT_LE (d.meanAbsolute, dense ? 5.0 : 2.0) << label;
                     EXPECT_GE (d.within24, dense ? 0.96 : 0.99) << label;
                     if (d.meanAbsolute > worst.meanAbsolute)
