@@ -204,9 +204,11 @@ TEST (TracePictures, RasterisedTracesMatchTheReference)
                         std::string (view) + ", " + name + ", " + sizeName + (light ? ", light" : ", dark");
                     // The aim is 2 levels and 99 % everywhere. The oscilloscope's densest
                     // traces (several points per pixel column: noise, high sines) do not
-                    // reach it yet: they differ at the tips and joints of dense zigzags,
-                    // where JUCE's stroke outline crosses itself many times. Until then
-                    // they are held at what they reach today.
+                    // reach it yet, for two reasons: four sample lines a column place a
+                    // steep edge to a quarter of a pixel, and JUCE's fill adds up the
+                    // coverage of shapes that overlap in a partly covered row before it
+                    // clamps it, so the tips of a dense zigzag come out fuller than the
+                    // shapes' union drawn here. Until then they are held at what they reach.
                     const bool dense =
                         std::string (view) == "scope" && (std::string (name).find ("noise") != std::string::npos ||
                                                           std::string (name).find ("kHz") != std::string::npos);
