@@ -265,3 +265,27 @@ TEST (WaterfallComponent, ScrolledPictureEqualsAFullResample)
         for (int x = 0; x < 620; x += 7)
             ASSERT_EQ (a.getPixelAt (x, y).getARGB(), b.getPixelAt (x, y).getARGB()) << x << ", " << y;
 }
+
+// The rows are kept in a ring: once more rows than the history holds have arrived, the
+// history and every line of the picture still show the rows newest first.
+TEST (WaterfallComponent, AfterTheHistoryWrapsEachLineShowsItsRow)
+{
+    WaterfallComponent w;
+    w.setSampleRate (48000.0);
+    w.setDbRange (-100.0f, 0.0f);
+    const auto level = [] (int n) { return -(float) ((n * 37) % 100); };
+    constexpr int rows = WaterfallComponent::historyRows + 44;
+    for (int n = 0; n < rows; ++n)
+        w.addRow (flat (level (n)), flat (-180.0f));
+
+    // Two lines a row: line y shows the row y / 2 rows before the newest (the view's
+    // frame covers its first and last lines).
+    const auto image = testhelpers::renderComponent (w, 620, 2 * WaterfallComponent::historyRows);
+    for (int ago = 0; ago < WaterfallComponent::historyRows; ++ago)
+    {
+        const auto expected = juce::Colour (w.colourForLevels (level (rows - 1 - ago), -180.0f).getUnpremultiplied());
+        ASSERT_EQ (w.historyColourAt (500, ago).getARGB(), expected.getARGB()) << ago;
+        const int line = ago < WaterfallComponent::historyRows - 1 ? 2 * ago + 1 : 2 * ago;
+        ASSERT_EQ (image.getPixelAt (300, line).getARGB(), expected.getARGB()) << ago;
+    }
+}
