@@ -59,6 +59,7 @@ using Mask = int __attribute__ ((vector_size (16)));
 constexpr int lanes = 4;
 const Floats laneCentres{0.5f, 1.5f, 2.5f, 3.5f}; // sample line k + i sits at x = (k + i + 0.5) / across
 const Mask laneIndices{0, 1, 2, 3};
+const Mask allLanes{-1, -1, -1, -1};
 
 Floats load (const float* p)
 {
@@ -78,8 +79,8 @@ void widen (float* lows, float* highs, int k, int last, Floats low, Floats high,
 {
     crosses &= (k + laneIndices) <= last;
     const Floats l = load (lows + k), h = load (highs + k);
-    store (lows + k, crosses & (low < l) ? low : l);
-    store (highs + k, crosses & (high > h) ? high : h);
+    store (lows + k, (crosses & (low < l)) ? low : l);
+    store (highs + k, (crosses & (high > h)) ? high : h);
 }
 } // namespace
 
@@ -165,11 +166,10 @@ void TraceRasteriser::scatterEdge (Layer& layer, juce::Point<float> p, juce::Poi
     }
 
     const float slope = (q.y - p.y) / (q.x - p.x);
-    const Mask all = laneIndices == laneIndices;
     for (int k = from; k <= to; k += lanes)
     {
         const Floats y = p.y + (((float) k + laneCentres) * perLine - p.x) * slope;
-        widen (lows, highs, k, to, y, y, all);
+        widen (lows, highs, k, to, y, y, allLanes);
     }
 }
 
@@ -393,9 +393,9 @@ void TraceRasteriser::fillColumns (juce::Image::BitmapData& pixels, juce::Colour
                     reinterpret_cast<Pixel*> (row)->set (source);
                 return;
             }
-            const auto scaled = scaledSources[(size_t) level];
+            const auto scaledSource = scaledSources[(size_t) level];
             for (int y = from; y <= to; ++y, row += pixels.lineStride)
-                reinterpret_cast<Pixel*> (row)->blend (scaled);
+                reinterpret_cast<Pixel*> (row)->blend (scaledSource);
         };
 
         // Coverage changes only at the rows the spans ended on or entered their full rows
