@@ -22,9 +22,11 @@ void OscilloscopeComponent::pushSamples (const float* left, const float* right, 
     }
 
     // Silence into rings of silence draws the same flat lines again: leave them.
+    // (The trigger found for such rings, free running, stays right: only samples move it.)
     if (wasSilent && samplesSinceSound >= ringSize)
         return;
 
+    trigger = findTrigger();
     if (!keepShownWindow())
         repaint();
 }
@@ -37,7 +39,6 @@ bool OscilloscopeComponent::keepShownWindow()
     // stays until the samples move further from it than that.
     constexpr float stillLevel = 1.0e-5f;    // of full scale: under 1/100 px at 2000 px high
     constexpr double stillFraction = 1.0e-4; // of a sample: under 1/1000 px
-    const auto trigger = findTrigger();
     const int first = (int) std::floor (trigger.offset);
     const double fraction = trigger.offset - first;
     const auto at = [&] (int j) { return (size_t) ((scopeWritePos + first + j) % ringSize); };
@@ -68,6 +69,7 @@ void OscilloscopeComponent::clear()
     scopeBufferR.fill (0.0f);
     scopeWritePos = 0;
     samplesSinceSound = ringSize;
+    trigger = findTrigger();
     shownValid = false;
     repaint();
 }
@@ -182,7 +184,6 @@ void OscilloscopeComponent::paint (juce::Graphics& g)
     if (!canvas.begin (g, *this, [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
         return;
 
-    const auto trigger = findTrigger();
     const int first = (int) std::floor (trigger.offset);
     const int start = (scopeWritePos + first) % ringSize;
     const auto fraction = (float) (trigger.offset - first);
@@ -205,7 +206,6 @@ void OscilloscopeComponent::setSampleRate (double newSampleRate)
 OscilloscopeComponent::Reading OscilloscopeComponent::readingAt (float x) const
 {
     // The display's samples sit (j - fraction) steps from the left edge; take the nearest.
-    const auto trigger = findTrigger();
     const int first = (int) std::floor (trigger.offset);
     const auto fraction = trigger.offset - first;
     const double step = getWidth() > 0 ? (double) getWidth() / (double) (displaySize - 1) : 1.0;

@@ -89,6 +89,9 @@ private:
     bool shownValid = false;
     double sampleRate = 44100.0;
     std::optional<juce::Point<float>> hover;
+    // Where the display starts: found once when samples arrive, not again for each paint
+    // or readout.
+    Trigger trigger = findTrigger();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OscilloscopeComponent)
 };
