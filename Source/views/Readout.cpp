@@ -20,6 +20,18 @@ juce::String noteName (double hz)
            " ct";
 }
 
+juce::String hertz (double hz)
+{
+    return (hz < 1000.0 ? juce::String (hz, 1) : juce::String (juce::roundToInt (hz))) + " Hz";
+}
+
+juce::String levels (double leftDb, double rightDb)
+{
+    const auto level = [] (double db)
+    { return !std::isfinite (db) || db <= -179.0 ? juce::String ("-inf") : juce::String (db, 1); };
+    return "L " + level (leftDb) + " dB   R " + level (rightDb) + " dB";
+}
+
 Peak interpolatePeak (const float* db, int numBins, int bin)
 {
     if (bin <= 0 || bin >= numBins - 1)

@@ -1,5 +1,6 @@
-// What a view's hover readout says: the note nearest a frequency, and the spectrum's
-// level and peak under the cursor, with the peak placed between bins.
+// What a view's hover readout says: the note nearest a frequency, frequencies and levels
+// as printed, and the spectrum's level and peak under the cursor, with the peak placed
+// between bins.
 #pragma once
 
 #include "views/FrequencyAxis.h"
@@ -10,6 +11,14 @@ namespace Readout
 {
 /** The nearest equal-tempered note (A4 = 440 Hz) and the distance to it, e.g. "A4 +3 ct". */
 juce::String noteName (double hz);
+
+/** A frequency as the readouts print it: to a tenth of a hertz below 1 kHz, in whole
+    hertz above, e.g. "440.0 Hz", "2344 Hz". */
+juce::String hertz (double hz);
+
+/** Both channels' levels as the readouts print them, e.g. "L -12.3 dB   R -inf dB":
+    -179 dB and below, or not finite, read "-inf". */
+juce::String levels (double leftDb, double rightDb);
 
 /** A peak's place between bins and its level, from a parabola through the peak bin's
     dB level and its two neighbours'. */

@@ -327,9 +327,7 @@ Readout::SpectrumReading SpectrumComponent::readingAt (float x) const
 
 juce::StringArray SpectrumComponent::readoutLines (const Readout::SpectrumReading& r)
 {
-    const auto level = [] (double db) { return db <= -179.0 ? juce::String ("-inf") : juce::String (db, 1); };
-    return {(r.frequency < 1000.0 ? juce::String (r.frequency, 1) : juce::String (juce::roundToInt (r.frequency))) +
-                " Hz" + (r.onPeak ? " (peak)" : "") + juce::String::fromUTF8 ("  \xc2\xb1") +
+    return {Readout::hertz (r.frequency) + (r.onPeak ? " (peak)" : "") + juce::String::fromUTF8 ("  \xc2\xb1") +
                 juce::String (r.resolution / 2.0, 1) + " Hz",
-            Readout::noteName (r.frequency), "L " + level (r.leftDb) + " dB   R " + level (r.rightDb) + " dB"};
+            Readout::noteName (r.frequency), Readout::levels (r.leftDb, r.rightDb)};
 }

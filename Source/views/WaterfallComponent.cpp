@@ -272,14 +272,11 @@ WaterfallComponent::Reading WaterfallComponent::readingAt (juce::Point<float> po
 
 juce::StringArray WaterfallComponent::readoutLines (const Reading& r)
 {
-    const auto level = [] (double db)
-    { return !std::isfinite (db) || db <= -179.0 ? juce::String ("-inf") : juce::String (db, 1); };
     const auto ago =
         std::isnan (r.secondsAgo) ? juce::String ("no audio yet") : juce::String (r.secondsAgo, 2) + " s ago";
-    return {(r.frequency < 1000.0 ? juce::String (r.frequency, 1) : juce::String (juce::roundToInt (r.frequency))) +
-                " Hz" + juce::String::fromUTF8 ("  \xc2\xb1") + juce::String (r.resolution / 2.0, 1) + " Hz   " +
-                Readout::noteName (r.frequency),
-            ago, "L " + level (r.leftDb) + " dB   R " + level (r.rightDb) + " dB"};
+    return {Readout::hertz (r.frequency) + juce::String::fromUTF8 ("  \xc2\xb1") +
+                juce::String (r.resolution / 2.0, 1) + " Hz   " + Readout::noteName (r.frequency),
+            ago, Readout::levels (r.leftDb, r.rightDb)};
 }
 
 void WaterfallComponent::showReadoutAt (std::optional<juce::Point<float>> cursor)
