@@ -157,11 +157,9 @@ void TraceRasteriser::scatterEdge (Layer& layer, juce::Point<float> p, juce::Poi
     if (!(q.x - p.x > nearlyVertical * std::abs (q.y - p.y)))
     {
         // Met by a sample line only where it stands on one: its whole length.
-        for (int k = from; k <= to; ++k)
-        {
-            lows[k] = std::min ({lows[k], p.y, q.y});
-            highs[k] = std::max ({highs[k], p.y, q.y});
-        }
+        const Floats low = Floats{} + std::min (p.y, q.y), high = Floats{} + std::max (p.y, q.y);
+        for (int k = from; k <= to; k += lanes)
+            widen (lows, highs, k, to, low, high, allLanes);
         return;
     }
 
@@ -207,12 +205,9 @@ void TraceRasteriser::scatter (Layer& layer, int firstColumn, int lastColumn)
 
         if (s.ux < nearlyVertical)
         {
-            const float low = std::min (s.a.y, s.b.y), high = std::max (s.a.y, s.b.y);
-            for (int k = from; k <= to; ++k)
-            {
-                lows[k] = std::min (lows[k], low);
-                highs[k] = std::max (highs[k], high);
-            }
+            const Floats low = Floats{} + std::min (s.a.y, s.b.y), high = Floats{} + std::max (s.a.y, s.b.y);
+            for (int k = from; k <= to; k += lanes)
+                widen (lows, highs, k, to, low, high, allLanes);
         }
         else
         {
