@@ -183,7 +183,6 @@ void ImportSection::updateColours()
     for (auto* b : {&importButton, &clearButton, &dawSyncButton})
         b->setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     dawSyncButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
-    dawSyncButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     dawSyncButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::syncAccent));
 
     playButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::accent, 0x33));

@@ -119,10 +119,9 @@ void PlaylistPanel::resized()
 void PlaylistPanel::updateList()
 {
     for (auto* b : {&playPauseButton, &stopButton, &previousButton, &nextButton, &revealButton})
-    {
         b->setColour (juce::TextButton::buttonColourId, Theme::colour (Theme::Role::button));
+    for (auto* b : {&playPauseButton, &stopButton, &previousButton, &nextButton})
         b->setColour (juce::TextButton::textColourOffId, accent());
-    }
     revealButton.setColour (juce::TextButton::textColourOffId, textBase());
 
     // Below the last row the list shows its own background: the theme's too.

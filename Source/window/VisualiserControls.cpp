@@ -78,10 +78,11 @@ void VisualiserControls::resized()
     if (rowLayout)
     {
         // Too narrow for one row: log scale and the frequency range get a row of their own.
-        auto top = getWidth() < singleRowWidth ? area.removeFromTop (rowHeight) : area;
+        const bool oneRow = rowLayoutHeight (getWidth()) == rowHeight;
+        auto top = oneRow ? area : area.removeFromTop (rowHeight);
         importPanelToggle.setBounds (top.removeFromLeft (rowToggleWidth).reduced (cellInset));
         viewModeBox.setBounds (top.removeFromLeft (rowModeWidth).reduced (cellInset));
-        if (getWidth() >= singleRowWidth)
+        if (oneRow)
             area = top;
         logScaleButton.setBounds (area.removeFromLeft (logButtonWidth).reduced (cellInset));
         scopeRangeLabel.setBounds (area.removeFromRight (rowLabelWidth).reduced (cellInset));
@@ -155,6 +156,5 @@ void VisualiserControls::updateColours()
     viewModeBox.setColour (juce::ComboBox::arrowColourId, Theme::colour (Role::foreground));
     viewModeBox.setColour (juce::ComboBox::outlineColourId, Theme::colour (Role::foreground, 0x26));
     logScaleButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
-    logScaleButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     logScaleButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));
 }
