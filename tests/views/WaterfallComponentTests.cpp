@@ -20,11 +20,6 @@ Spectrum flat (float db)
     return s;
 }
 
-juce::Colour historyAt (const WaterfallComponent& w, int x, int y)
-{
-    return w.historyColourAt (x, y);
-}
-
 const auto magenta = juce::Colour (0xffff00ff);
 } // namespace
 
@@ -49,7 +44,7 @@ TEST (WaterfallComponent, RowColoursMixCyanLeftAndOrangeRight)
     {
         WaterfallComponent w;
         w.addRow (flat (c.left), flat (c.right));
-        EXPECT_EQ (historyAt (w, 500, 0).getARGB(), c.argb) << c.name;
+        EXPECT_EQ (w.historyColourAt (500, 0).getARGB(), c.argb) << c.name;
     }
 }
 
@@ -57,24 +52,24 @@ TEST (WaterfallComponent, RowsScrollDownAndKeepTheirColoursWhenTheRangeChanges)
 {
     WaterfallComponent w;
     w.addRow (flat (-50.0f), flat (-180.0f));
-    const auto first = historyAt (w, 10, 0);
+    const auto first = w.historyColourAt (10, 0);
 
     w.setDbRange (-60.0f, -20.0f);
     w.addRow (flat (-180.0f), flat (-20.0f));
 
-    EXPECT_EQ (historyAt (w, 10, 1), first);
-    EXPECT_EQ (historyAt (w, 10, 0).getARGB(), 0xffff9100);
-    EXPECT_EQ (historyAt (w, 10, 2).getARGB(), 0xff000000);
+    EXPECT_EQ (w.historyColourAt (10, 1), first);
+    EXPECT_EQ (w.historyColourAt (10, 0).getARGB(), 0xffff9100);
+    EXPECT_EQ (w.historyColourAt (10, 2).getARGB(), 0xff000000);
 }
 
 TEST (WaterfallComponent, StartsOpaqueBlackAndClearsToTransparent)
 {
     WaterfallComponent w;
-    EXPECT_EQ (historyAt (w, 0, 0).getARGB(), 0xff000000);
-    EXPECT_EQ (historyAt (w, 1024, 255).getARGB(), 0xff000000);
+    EXPECT_EQ (w.historyColourAt (0, 0).getARGB(), 0xff000000);
+    EXPECT_EQ (w.historyColourAt (1024, 255).getARGB(), 0xff000000);
     w.clear();
-    EXPECT_EQ (historyAt (w, 0, 0).getARGB(), 0x00000000);
-    EXPECT_EQ (historyAt (w, 1024, 255).getARGB(), 0x00000000);
+    EXPECT_EQ (w.historyColourAt (0, 0).getARGB(), 0x00000000);
+    EXPECT_EQ (w.historyColourAt (1024, 255).getARGB(), 0x00000000);
 }
 
 TEST (WaterfallComponent, EachColumnShowsTheBinNearestItsCentreFrequency)
