@@ -44,3 +44,10 @@ pkg_check_modules(PELKA_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 add_library(pelka_loudness INTERFACE)
 target_link_libraries(pelka_loudness INTERFACE PkgConfig::PELKA_EBUR128)
 add_library(pelka::loudness ALIAS pelka_loudness)
+
+# The spectrum's transforms run on FFTW: JUCE's dsp::FFT uses it when told it is linked
+# in, and its own fallback takes several times as long for the same transform.
+pkg_check_modules(PELKA_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+add_library(pelka_fftw INTERFACE)
+target_link_libraries(pelka_fftw INTERFACE PkgConfig::PELKA_FFTW)
+add_library(pelka::fftw ALIAS pelka_fftw)

@@ -20,6 +20,8 @@ PACKAGES=(
   libtag1-dev libpng-dev libturbojpeg0-dev libgif-dev
   # MP3 decoding
   libmpg123-dev libexpat1-dev libebur128-dev
+  # the spectrum's FFT
+  libfftw3-dev
   # independent hosts for the end-to-end tests: JACK + jalv + ecasound, Ardour's VST3 scanner
   jackd2 jalv ecasound ardour xdotool imagemagick python3
 )
