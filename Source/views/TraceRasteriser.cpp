@@ -82,6 +82,15 @@ void widen (float* lows, float* highs, int k, int last, Floats low, Floats high,
     store (lows + k, (crosses & (low < l)) ? low : l);
     store (highs + k, (crosses & (high > h)) ? high : h);
 }
+
+/** Widens every line from `from` to `to` to take in the whole of low to high: what a
+    vertical stroke shape gives the lines it stands on. */
+void widenWhole (float* lows, float* highs, int from, int to, float low, float high)
+{
+    const Floats lowLanes = Floats{} + low, highLanes = Floats{} + high;
+    for (int k = from; k <= to; k += lanes)
+        widen (lows, highs, k, to, lowLanes, highLanes, allLanes);
+}
 } // namespace
 
 void TraceRasteriser::buildSegments (const std::vector<juce::Point<float>>& points)
@@ -143,23 +152,29 @@ void TraceRasteriser::buildSegments (const std::vector<juce::Point<float>>& poin
     }
 }
 
+void TraceRasteriser::lineRange (const Layer& layer, float left, float right, int& from, int& to)
+{
+    // Sample line k sits at x = (k + 0.5) / across.
+    const auto across = (float) layer.samplesAcross;
+    from = std::max (layer.firstLine, (int) std::ceil (left * across - 0.5f));
+    to = std::min (layer.lastLine, (int) std::floor (right * across - 0.5f));
+}
+
 void TraceRasteriser::scatterEdge (Layer& layer, juce::Point<float> p, juce::Point<float> q)
 {
     if (q.x < p.x)
         std::swap (p, q);
 
-    const float across = (float) layer.samplesAcross, perLine = 1.0f / across;
-    const int from = std::max (layer.firstLine, (int) std::ceil (p.x * across - 0.5f));
-    const int to = std::min (layer.lastLine, (int) std::floor (q.x * across - 0.5f));
+    const float perLine = 1.0f / (float) layer.samplesAcross;
+    int from = 0, to = -1;
+    lineRange (layer, p.x, q.x, from, to);
     float* lows = layer.lows.data() - layer.firstLine;
     float* highs = layer.highs.data() - layer.firstLine;
 
     if (!(q.x - p.x > nearlyVertical * std::abs (q.y - p.y)))
     {
         // Met by a sample line only where it stands on one: its whole length.
-        const Floats low = Floats{} + std::min (p.y, q.y), high = Floats{} + std::max (p.y, q.y);
-        for (int k = from; k <= to; k += lanes)
-            widen (lows, highs, k, to, low, high, allLanes);
+        widenWhole (lows, highs, from, to, std::min (p.y, q.y), std::max (p.y, q.y));
         return;
     }
 
@@ -185,13 +200,6 @@ void TraceRasteriser::scatter (Layer& layer, int firstColumn, int lastColumn)
     float* lows = layer.lows.data() - layer.firstLine;
     float* highs = layer.highs.data() - layer.firstLine;
 
-    // Sample line k sits at x = (k + 0.5) / across.
-    const auto lineRange = [&] (float left, float right, int& from, int& to)
-    {
-        from = std::max (layer.firstLine, (int) std::ceil (left * (float) across - 0.5f));
-        to = std::min (layer.lastLine, (int) std::floor (right * (float) across - 0.5f));
-    };
-
     for (const auto& s : segments)
     {
         if (!s.valid)
@@ -201,13 +209,11 @@ void TraceRasteriser::scatter (Layer& layer, int firstColumn, int lastColumn)
         // perpendiculars at a and b. On a vertical line it is the overlap of the two.
         const float spread = r * std::abs (s.uy);
         int from = 0, to = -1;
-        lineRange (s.a.x - spread, s.b.x + spread, from, to);
+        lineRange (layer, s.a.x - spread, s.b.x + spread, from, to);
 
         if (s.ux < nearlyVertical)
         {
-            const Floats low = Floats{} + std::min (s.a.y, s.b.y), high = Floats{} + std::max (s.a.y, s.b.y);
-            for (int k = from; k <= to; k += lanes)
-                widen (lows, highs, k, to, low, high, allLanes);
+            widenWhole (lows, highs, from, to, std::min (s.a.y, s.b.y), std::max (s.a.y, s.b.y));
         }
         else
         {

@@ -59,6 +59,8 @@ private:
     };
 
     void buildSegments (const std::vector<juce::Point<float>>& points);
+    /** The layer's sample lines from x = left to x = right, as from..to (empty when from > to). */
+    static void lineRange (const Layer& layer, float left, float right, int& from, int& to);
     void scatter (Layer& layer, int firstColumn, int lastColumn);
     /** Widens the spans of the sample lines between p and q to take in the line from p to q. */
     void scatterEdge (Layer& layer, juce::Point<float> p, juce::Point<float> q);
