@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 TEST (Readout, NoteNamesAcrossOctavesAndAtHalfASemitone)
 {
@@ -32,6 +33,27 @@ TEST (Readout, NoteNamesAcrossOctavesAndAtHalfASemitone)
     for (const auto& c : cases)
         EXPECT_EQ (Readout::noteName (c.hz), juce::String (c.name)) << c.hz;
     EXPECT_EQ (Readout::noteName (0.0), "-");
+}
+
+// Both the spectrum's and the sonogram's readouts print through these: a silent or
+// broken channel reads "-inf" in either, never "nan".
+TEST (Readout, FrequenciesAndLevelsAsPrinted)
+{
+    EXPECT_EQ (Readout::hertz (440.0), "440.0 Hz");
+    EXPECT_EQ (Readout::hertz (999.94), "999.9 Hz");
+    EXPECT_EQ (Readout::hertz (2344.4), "2344 Hz");
+
+    const struct
+    {
+        double left, right;
+        const char* text;
+    } cases[] = {
+        {-12.34, 0.0, "L -12.3 dB   R 0.0 dB"},
+        {-178.9, -179.0, "L -178.9 dB   R -inf dB"},
+        {std::nan (""), -std::numeric_limits<double>::infinity(), "L -inf dB   R -inf dB"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Readout::levels (c.left, c.right), juce::String (c.text)) << c.text;
 }
 
 TEST (Readout, ATwoChannelToneBetweenBinsReadsItsFrequencyAndLevel)
