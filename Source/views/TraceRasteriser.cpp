@@ -52,6 +52,14 @@ bool intersectLines (juce::Point<float> p1, juce::Point<float> p2, juce::Point<f
 // stroke's slanted sides would need slopes too steep for float.
 constexpr float nearlyVertical = 1.0e-4f;
 
+// Sample lines a pixel column for the glow, and for the line of a jagged trace (noise,
+// high tones) and of a smooth one. A smooth trace's long steep edges show every
+// misplaced sample along their length; on a jagged one the tips and overlaps dominate,
+// and twice the lines would cost a tenth of a frame.
+constexpr int glowSamples = 2, jaggedTraceLineSamples = 4, smoothTraceLineSamples = 8;
+// More turns than this a pixel column (from rising to falling or back) make a trace jagged.
+constexpr float jaggedTurns = 0.25f;
+
 // Four sample lines at a time: a segment's shapes cross a handful of lines, and each
 // line's bound is the same few operations.
 using Floats = float __attribute__ ((vector_size (16)));
@@ -192,8 +200,12 @@ void TraceRasteriser::scatter (Layer& layer, int firstColumn, int lastColumn)
     const float r = layer.r, perLine = 1.0f / (float) across;
     layer.firstLine = firstColumn * across;
     layer.lastLine = lastColumn * across + across - 1;
-    // Room for a last group of lanes past the last line.
+    // Room for a last group of lanes past the last line, and for a smooth trace's line
+    // samples whatever this trace needs, so a trace turning smooth allocates nothing.
     const auto lines = (size_t) (layer.lastLine - layer.firstLine + lanes);
+    const auto room = (size_t) ((lastColumn - firstColumn + 1) * std::max (across, smoothTraceLineSamples) + lanes);
+    layer.lows.reserve (room);
+    layer.highs.reserve (room);
     layer.lows.assign (lines, std::numeric_limits<float>::max());
     layer.highs.assign (lines, std::numeric_limits<float>::lowest());
 
@@ -285,7 +297,7 @@ void TraceRasteriser::addSpan (Layer& layer, float low, float high, float weight
 }
 
 void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points,
-                              juce::Colour colour, int numLayers)
+                              juce::Colour colour, int numLayers, int smoothLineSamples)
 {
     const int width = pixels.width, height = pixels.height;
     const size_t n = points.size();
@@ -304,14 +316,22 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
 
     // Every shape lies within the widest miter of its segment's points.
     float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+    int turns = 0; // where the trace turns from rising to falling or back
+    float lastRise = 0.0f;
     for (const auto& s : segments)
         if (s.valid)
         {
             left = std::min (left, s.a.x);
             right = std::max (right, s.b.x);
+            const float rise = s.b.y - s.a.y;
+            turns += rise * lastRise < 0.0f ? 1 : 0;
+            lastRise = rise != 0.0f ? rise : lastRise;
         }
     if (left > right)
         return;
+
+    if (smoothLineSamples > 0 && (float) turns <= jaggedTurns * (right - left))
+        layers[numLayers - 1].samplesAcross = smoothLineSamples;
 
     const float reach = 8.0f * widest;
     const int firstColumn = (int) std::max (0.0f, std::floor (left - reach));
@@ -459,10 +479,10 @@ void TraceRasteriser::drawTrace (juce::Image::BitmapData& pixels, const std::vec
 
     // The faint glow needs less horizontal precision than the line over it.
     layers[0].r = 0.5f * glowWidth * scale;
-    layers[0].samplesAcross = 2;
+    layers[0].samplesAcross = glowSamples;
     layers[0].alpha = (float) glowAlpha / 255.0f;
     layers[1].r = 0.5f * lineWidth * scale;
-    layers[1].samplesAcross = 4;
+    layers[1].samplesAcross = jaggedTraceLineSamples;
     layers[1].alpha = (float) lineAlpha / 255.0f;
-    render (pixels, *source, colour, 2);
+    render (pixels, *source, colour, 2, smoothTraceLineSamples);
 }

@@ -25,7 +25,9 @@ public:
 
     /** A glow glowWidth wide at glowAlpha under a line lineWidth wide at lineAlpha, blended
         in one pass as if drawn one over the other. Points and widths are multiplied by
-        `scale` (physical pixels per logical one). */
+        `scale` (physical pixels per logical one). The line is sampled twice as finely
+        across a column when the trace is smooth (it turns less than once every four
+        columns) as when it is jagged. */
     void drawTrace (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points, juce::Colour colour,
                     juce::uint8 lineAlpha, float scale = 1.0f);
 
@@ -64,8 +66,10 @@ private:
     void scatter (Layer& layer, int firstColumn, int lastColumn);
     /** Widens the spans of the sample lines between p and q to take in the line from p to q. */
     void scatterEdge (Layer& layer, juce::Point<float> p, juce::Point<float> q);
+    /** Strokes the layers; with smoothLineSamples above 0 the last layer takes that many
+        samples a column when the trace is smooth. */
     void render (juce::Image::BitmapData& pixels, const std::vector<juce::Point<float>>& points, juce::Colour colour,
-                 int numLayers);
+                 int numLayers, int smoothLineSamples = 0);
     /** Blends the layers' coverage, column by column, into pixels of the given type. */
     template <typename Pixel>
     void fillColumns (juce::Image::BitmapData& pixels, juce::Colour colour, int numLayers, int firstColumn,

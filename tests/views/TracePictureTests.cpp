@@ -202,16 +202,16 @@ TEST (TracePictures, RasterisedTracesMatchTheReference)
                 {
                     const auto label =
                         std::string (view) + ", " + name + ", " + sizeName + (light ? ", light" : ", dark");
-                    // The aim is 2 levels and 99 % everywhere. The oscilloscope's densest
-                    // traces (several points per pixel column: noise, high sines) do not
-                    // reach it yet, for two reasons: four sample lines a column place a
-                    // steep edge to a quarter of a pixel, and JUCE's fill adds up the
-                    // coverage of shapes that overlap in a partly covered row before it
-                    // clamps it, so the tips of a dense zigzag come out fuller than the
-                    // shapes' union drawn here. Until then they are held at what they reach.
+                    // The aim is 2 levels and 99 % everywhere. The oscilloscope's jagged
+                    // traces (noise, a high sine: a turn or more every pixel column) do
+                    // not reach it, for two reasons: four sample lines a column place
+                    // their steep edges to a quarter of a pixel, and JUCE's fill adds up
+                    // the coverage of shapes that overlap in a partly covered row before
+                    // it clamps it, so the tips of a dense zigzag come out fuller than the
+                    // shapes' union drawn here. They are held at what they reach.
                     const bool dense =
-                        std::string (view) == "scope" && (std::string (name).find ("noise") != std::string::npos ||
-                                                          std::string (name).find ("kHz") != std::string::npos);
+                        std::string (view) == "scope" &&
+                        (std::string (name).find ("noise") != std::string::npos || std::string (name) == "9 kHz sine");
                     // Every case's figures, for the record.
                     std::cout << label << ": " << d.meanAbsolute << " levels, " << 100.0 * d.within24 << " % within 24"
                               << std::endl;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 juce::Image transparent (int w, int h)
@@ -96,7 +98,14 @@ TEST (TraceRasteriser, DrawingAgainAllocatesNothing)
     TraceRasteriser rasteriser;
     rasteriser.drawTrace (pixels, points, juce::Colours::cyan, 0xe6);
 
+    // A smooth trace's line is sampled more finely than that jagged one's, in the room
+    // already there.
+    std::vector<juce::Point<float>> smooth (points.size());
+    for (size_t i = 0; i < smooth.size(); ++i)
+        smooth[i] = {(float) i * 0.3f, 100.0f + 80.0f * std::sin ((float) i * 0.01f)};
+
     testhelpers::ScopedAllocationCounter counter;
     rasteriser.drawTrace (pixels, points, juce::Colours::cyan, 0xe6);
+    rasteriser.drawTrace (pixels, smooth, juce::Colours::cyan, 0xe6);
     EXPECT_EQ (counter.get().allocations, 0);
 }
