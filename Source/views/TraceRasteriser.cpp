@@ -200,12 +200,8 @@ void TraceRasteriser::scatter (Layer& layer, int firstColumn, int lastColumn)
     const float r = layer.r, perLine = 1.0f / (float) across;
     layer.firstLine = firstColumn * across;
     layer.lastLine = lastColumn * across + across - 1;
-    // Room for a last group of lanes past the last line, and for a smooth trace's line
-    // samples whatever this trace needs, so a trace turning smooth allocates nothing.
+    // Room for a last group of lanes past the last line.
     const auto lines = (size_t) (layer.lastLine - layer.firstLine + lanes);
-    const auto room = (size_t) ((lastColumn - firstColumn + 1) * std::max (across, smoothTraceLineSamples) + lanes);
-    layer.lows.reserve (room);
-    layer.highs.reserve (room);
     layer.lows.assign (lines, std::numeric_limits<float>::max());
     layer.highs.assign (lines, std::numeric_limits<float>::lowest());
 
@@ -338,6 +334,16 @@ void TraceRasteriser::render (juce::Image::BitmapData& pixels, const std::vector
     const int lastColumn = (int) std::min ((float) width - 1.0f, std::floor (right + reach));
     if (firstColumn > lastColumn)
         return;
+
+    if (smoothLineSamples > 0)
+    {
+        // Room for the finer lines whichever way this trace is drawn, so a trace turning
+        // smooth allocates nothing.
+        auto& line = layers[numLayers - 1];
+        const auto room = (size_t) ((lastColumn - firstColumn + 1) * smoothLineSamples + lanes);
+        line.lows.reserve (room);
+        line.highs.reserve (room);
+    }
 
     for (int i = 0; i < numLayers; ++i)
     {
