@@ -16,6 +16,12 @@ add_library(pelka::codecs ALIAS pelka_codecs)
 pkg_check_modules(PELKA_MPG123 REQUIRED IMPORTED_TARGET libmpg123)
 target_link_libraries(pelka_codecs INTERFACE PkgConfig::PELKA_MPG123)
 
+# The WAV and AIFF families are read with libsndfile (its header is in the default
+# include path; its pkg-config flags would only add its codecs' folders).
+find_path(PELKA_SNDFILE_INCLUDE_DIR sndfile.h REQUIRED)
+find_library(PELKA_SNDFILE_LIBRARY sndfile REQUIRED)
+target_link_libraries(pelka_codecs INTERFACE ${PELKA_SNDFILE_LIBRARY})
+
 # Embedded cover art is read with TagLib on every platform.
 pkg_check_modules(PELKA_TAGLIB REQUIRED IMPORTED_TARGET taglib)
 add_library(pelka_taglib INTERFACE)

@@ -18,6 +18,8 @@ PACKAGES=(
   lame sox xvfb xauth
   # embedded cover art
   libtag1-dev libpng-dev libturbojpeg0-dev libgif-dev
+  # the WAV and AIFF families
+  libsndfile1-dev
   # MP3 decoding
   libmpg123-dev libexpat1-dev libebur128-dev
   # the spectrum's FFT

@@ -3,8 +3,10 @@
 
 #include "formats/Mpg123Format.h"
 #include "formats/SafeFlacFormat.h"
+#include "formats/SndfileFormat.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace AudioFileValidation
 {
@@ -28,7 +30,7 @@ juce::String checkBitDepth (const juce::AudioFormatReader& reader)
     const bool ok = [&]
     {
         if (isUncompressed (name))
-            return reader.usesFloatingPointData ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+            return bits == 8 || bits == 16 || bits == 24 || bits == 32 || bits == 64;
         if (name == "FLAC file")
             return bits >= 4 && bits <= 32;
         if (name == "MP3 file")
@@ -50,8 +52,8 @@ juce::int64 bytesPerFrame (const juce::AudioFormatReader& reader)
 
 void registerFormats (juce::AudioFormatManager& formats)
 {
-    formats.registerFormat (new juce::WavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (SndfileFormat::wav().release(), true);
+    formats.registerFormat (SndfileFormat::aiff().release(), false);
     formats.registerFormat (new SafeFlacFormat(), false);
     formats.registerFormat (new Mpg123Format(), false);
 }
@@ -67,9 +69,6 @@ juce::String checkReaderClaims (const juce::AudioFormatReader& reader, juce::int
 
     if (auto bits = checkBitDepth (reader); bits.isNotEmpty())
         return bits;
-
-    if (isUncompressed (reader.getFormatName()) && bytesPerFrame (reader) > maxBytesPerFrame)
-        return "frames of " + juce::String (bytesPerFrame (reader)) + " bytes are too wide";
 
     if (!std::isfinite (reader.sampleRate) || reader.sampleRate < minSampleRate || reader.sampleRate > maxSampleRate)
         return "a sample rate of " + juce::String (reader.sampleRate, 0) + " Hz (1 kHz to 768 kHz are supported)";
@@ -90,22 +89,65 @@ juce::String checkReaderClaims (const juce::AudioFormatReader& reader, juce::int
     return {};
 }
 
+juce::String checkFileType (const juce::File& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto status = fs::status (file.getFullPathName().toStdString(), error);
+
+    if (error || !fs::exists (status))
+        return "the file does not exist";
+
+    // Opening a pipe waits for a writer, a device may never end: refuse them by type,
+    // before anything opens them.
+    const auto type = status.type();
+    if (type == fs::file_type::regular)
+        return {};
+    if (type == fs::file_type::directory)
+        return "a folder, not a file";
+    if (type == fs::file_type::fifo)
+        return "a pipe, not a file";
+    if (type == fs::file_type::socket)
+        return "a socket, not a file";
+    if (type == fs::file_type::block || type == fs::file_type::character)
+        return "a device, not a file";
+    return "not a regular file";
+}
+
 OpenedFile open (juce::AudioFormatManager& formats, const juce::File& file)
 {
     OpenedFile result;
 
-    if (!file.existsAsFile())
+    if (auto why = checkFileType (file); why.isNotEmpty())
     {
-        result.error = "the file does not exist";
+        result.error = why;
         return result;
     }
 
     const auto size = file.getSize();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::String openError;
+
+    // As the format manager does, by extension first; but a stream that cannot be opened
+    // says why (permissions) instead of passing for a file of the wrong kind.
+    for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (!format->canHandleFile (file))
+            continue;
+
+        auto stream = std::make_unique<juce::FileInputStream> (file);
+        if (stream->failedToOpen())
+        {
+            openError = "it cannot be opened: " + stream->getStatus().getErrorMessage().toLowerCase();
+            break;
+        }
+        reader.reset (format->createReaderFor (stream.release(), true));
+    }
 
     if (reader == nullptr)
     {
-        result.error = "not a readable WAV, AIFF, FLAC or MP3 file";
+        result.error = openError.isNotEmpty() ? openError : "not a readable WAV, AIFF, FLAC or MP3 file";
         return result;
     }
 

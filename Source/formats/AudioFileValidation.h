@@ -12,16 +12,12 @@ constexpr unsigned int maxChannels = 64;
 constexpr double minSampleRate = 1000.0;
 constexpr double maxSampleRate = 768000.0;
 
-/** JUCE's WAV and AIFF readers copy through a 5760-byte buffer: a wider frame never advances. */
-constexpr int maxBytesPerFrame = 5760;
-
-/** Registers the formats the product reads: WAV, AIFF, FLAC (through SafeFlacFormat)
-    and MP3 (through Mpg123Format). */
+/** Registers the formats the product reads: the WAV and AIFF families (through
+    SndfileFormat), FLAC (through SafeFlacFormat) and MP3 (through Mpg123Format). */
 void registerFormats (juce::AudioFormatManager& formats);
 
 /** Why a reader's claims cannot be trusted, or an empty string when they can: a channel
-    count from 1 to maxChannels, a bit depth the format allows, a frame JUCE's readers
-    can copy, a rate from 1 kHz to 768 kHz and a length that fits the file's size. */
+    count from 1 to maxChannels, a bit depth the format allows, a rate from 1 kHz to 768 kHz and a length that fits the file's size. */
 juce::String checkReaderClaims (const juce::AudioFormatReader& reader, juce::int64 fileSizeInBytes);
 
 /** What a reader claims about its stream. Some decoders (FLAC) re-read their header
@@ -46,8 +42,14 @@ struct OpenedFile
     juce::String error;
 };
 
+/** Why the path cannot be opened safely as a file (missing, a folder, a pipe, device
+    or socket, whose opening may block or whose reading may never end), or an empty
+    string for a regular file. Looks at the type only: nothing is opened. */
+juce::String checkFileType (const juce::File& file);
+
 /** Opens the file with the given formats and checks the reader. A PCM file whose data
     chunk claims more frames than the file holds (a recording cut short) is opened with
-    its length cut to what is there. */
+    its length cut to what is there. Anything but a regular file is refused before it
+    is opened; a file that cannot be opened says why. */
 OpenedFile open (juce::AudioFormatManager& formats, const juce::File& file);
 } // namespace AudioFileValidation
