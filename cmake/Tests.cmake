@@ -13,7 +13,8 @@ add_executable(PelkaDravishTests
     tests/fuzz/FileMutator.cpp
     tests/fuzz/FuzzSeeds.cpp
     tests/fuzz/FuzzTarget.cpp
-    tests/fuzz/FuzzTests.cpp)
+    tests/fuzz/FuzzTests.cpp
+    tests/fuzz/HostileFiles.cpp)
 # The unit tests mirror the layers of Source/.
 foreach(layer audio formats playlist state views look window)
     add_subdirectory(tests/${layer})
@@ -55,6 +56,7 @@ if(PELKA_SANITIZER STREQUAL "fuzzer")
         tests/fuzz/FileMutator.cpp
         tests/fuzz/FuzzSeeds.cpp
         tests/fuzz/FuzzTarget.cpp
+        tests/fuzz/HostileFiles.cpp
         tests/helpers/TestAudioFiles.cpp)
     target_include_directories(PelkaDravishFuzzer PRIVATE tests $<TARGET_PROPERTY:PelkaDravish,INCLUDE_DIRECTORIES>)
     target_compile_definitions(PelkaDravishFuzzer PRIVATE

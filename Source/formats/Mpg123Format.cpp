@@ -14,6 +14,9 @@ constexpr int maxUnproductiveCalls = 64;
 // Frames of bit reservoir a seek decodes before its target (511 bytes back, at 8 kbit/s).
 constexpr long seekPreFrames = 20;
 
+// Files up to this size without an encoder's Info tag have their frames counted when opened.
+constexpr juce::int64 maxBytesToCount = 64 << 20;
+
 class Mpg123Reader : public juce::AudioFormatReader
 {
 public:
@@ -49,11 +52,7 @@ public:
         bitsPerSample = 32;
         usesFloatingPointData = true;
 
-        // The LAME or Xing tag gives the exact length; without one, count the frames.
-        auto length = mpg123_length (handle);
-        if (length <= 0 && mpg123_scan (handle) == MPG123_OK)
-            length = mpg123_length (handle);
-        lengthInSamples = juce::jmax<juce::int64> (0, (juce::int64) length);
+        lengthInSamples = juce::jmax<juce::int64> (0, (juce::int64) measureLength());
 
         scratch.resize ((size_t) (chunkFrames * channels));
         ok = true;
@@ -119,6 +118,39 @@ public:
     }
 
 private:
+    /** The length in frames: the encoder's Info tag states it exactly; without one, the
+        frame headers are counted (about 2 ms a megabyte, no decoding). A file too large
+        to count at once is estimated from the bytes after its ID3v2 tag: libmpg123's own
+        estimate counts a cover picture as audio. */
+    off_t measureLength()
+    {
+        long delay = -1;
+        double unused = 0.0;
+        const bool hasInfoTag = mpg123_getstate (handle, MPG123_ENC_DELAY, &delay, &unused) == MPG123_OK && delay >= 0;
+        const auto fileSize = input->getTotalLength();
+
+        if (!hasInfoTag && fileSize <= maxBytesToCount && mpg123_scan (handle) == MPG123_OK)
+            return mpg123_length (handle);
+
+        if (!hasInfoTag)
+            mpg123_set_filesize (handle, (off_t) juce::jmax<juce::int64> (0, fileSize - leadingTagBytes()));
+        return mpg123_length (handle);
+    }
+
+    /** The size of an ID3v2 tag at the start of the stream, header and footer included. */
+    juce::int64 leadingTagBytes()
+    {
+        const auto before = input->getPosition();
+        unsigned char head[10] = {};
+        const bool whole = input->setPosition (0) && input->read (head, 10) == 10;
+        input->setPosition (before);
+
+        if (!whole || head[0] != 'I' || head[1] != 'D' || head[2] != '3' || ((head[6] | head[7] | head[8] | head[9]) & 0x80))
+            return 0;
+        const juce::int64 size = (head[6] << 21) | (head[7] << 14) | (head[8] << 7) | head[9];
+        return 10 + size + ((head[5] & 0x10) != 0 ? 10 : 0);
+    }
+
     bool sameFormat()
     {
         long rate = 0;

@@ -122,7 +122,7 @@ std::optional<Found> pictureInId3v2 (juce::InputStream& in, juce::int64 position
         if (f[0] == 0)
             return std::nullopt; // padding: no more frames
 
-        const auto size = version == 2 ? std::optional<juce::uint32> (bigEndian (f + 3, 3))
+        const auto size = version == 2   ? std::optional<juce::uint32> (bigEndian (f + 3, 3))
                           : version == 3 ? std::optional<juce::uint32> (bigEndian (f + 4, 4))
                                          : syncsafe (f + 4);
         if (!size || offset + headerSize + (juce::int64) *size > bodySize)

@@ -1,12 +1,13 @@
 // Embedded cover art through TagLib, the same code on every platform.
 #include "playlist/ArtworkHelper.h"
 
-#include <taglib/aifffile.h>
+#include "formats/TagLocator.h"
+
 #include <taglib/attachedpictureframe.h>
-#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
-#include <taglib/wavfile.h>
+#include <taglib/tbytevectorstream.h>
 
 #include <optional>
 
@@ -14,66 +15,34 @@ namespace
 {
 using Bytes = std::optional<TagLib::ByteVector>;
 
-#if JUCE_WINDOWS
-TagLib::FileName fileNameOf (const juce::File& f)
-{
-    return f.getFullPathName().toWideCharPointer();
-}
-#else
-TagLib::FileName fileNameOf (const juce::File& f)
-{
-    return f.getFullPathName().toRawUTF8();
-}
-#endif
-
-Bytes firstPicture (const TagLib::ID3v2::Tag* tag)
-{
-    if (tag == nullptr)
-        return std::nullopt;
-
-    // frameList keeps the frames in the order they appear in the tag.
-    for (auto* frame : tag->frameList())
-        if (frame->frameID() == "APIC")
-            if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*> (frame))
-                return picture->picture();
-
-    return std::nullopt;
-}
-
+/** TagLib decodes only the bounded piece the locator found, never the file itself. */
 Bytes findPictureBytes (const juce::File& file)
 {
-    const auto ext = file.getFileExtension().toLowerCase();
-    const auto name = fileNameOf (file);
+    juce::FileInputStream in (file);
+    if (in.failedToOpen())
+        return std::nullopt;
 
-    if (ext == ".mp3")
+    const auto found = TagLocator::findFirstPicture (in, file.getFileExtension());
+    if (!found)
+        return std::nullopt;
+
+    const TagLib::ByteVector data (static_cast<const char*> (found->bytes.getData()),
+                                   (unsigned int) found->bytes.getSize());
+
+    if (found->kind == TagLocator::Found::Kind::flacPicture)
     {
-        TagLib::MPEG::File f (name, false);
-        return f.isValid() && f.hasID3v2Tag() ? firstPicture (f.ID3v2Tag()) : std::nullopt;
+        TagLib::FLAC::Picture picture;
+        return picture.parse (data) ? Bytes (picture.data()) : std::nullopt;
     }
 
-    if (ext == ".flac")
-    {
-        TagLib::FLAC::File f (name, false);
-        if (!f.isValid())
-            return std::nullopt;
-        const auto pictures = f.pictureList();
-        if (!pictures.isEmpty())
-            return pictures.front()->data();
-        return f.hasID3v2Tag() ? firstPicture (f.ID3v2Tag()) : std::nullopt;
-    }
+    TagLib::ByteVectorStream stream (data);
+    TagLib::MPEG::File tagOnly (&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+    if (!tagOnly.hasID3v2Tag())
+        return std::nullopt;
 
-    if (ext == ".wav")
-    {
-        TagLib::RIFF::WAV::File f (name, false);
-        return f.isValid() && f.hasID3v2Tag() ? firstPicture (f.ID3v2Tag()) : std::nullopt;
-    }
-
-    if (ext == ".aif" || ext == ".aiff")
-    {
-        TagLib::RIFF::AIFF::File f (name, false);
-        return f.isValid() && f.hasID3v2Tag() ? firstPicture (f.tag()) : std::nullopt;
-    }
-
+    for (auto* frame : tagOnly.ID3v2Tag()->frameList())
+        if (auto* picture = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*> (frame))
+            return picture->picture();
     return std::nullopt;
 }
 } // namespace

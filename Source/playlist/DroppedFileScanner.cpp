@@ -41,9 +41,23 @@ public:
 
     void walk (const juce::File& folder, int depth)
     {
-        if (result.reachedLimit || stopped() || depth > maxFolderDepth ||
-            !visited.insert (canonicalKey (folder)).second)
+        if (result.reachedLimit || stopped() || !visited.insert (canonicalKey (folder)).second)
             return;
+
+        if (depth > maxFolderDepth)
+        {
+            ++result.foldersTooDeep;
+            return;
+        }
+
+        // JUCE's iterator lists an unreadable folder as empty: ask first, to say so.
+        std::error_code error;
+        std::filesystem::directory_iterator probe (folder.getFullPathName().toStdString(), error);
+        if (error)
+        {
+            ++result.unreadableFolders;
+            return;
+        }
 
         juce::Array<juce::File> files, subfolders;
 
@@ -100,6 +114,8 @@ Result scan (const juce::StringArray& paths, int maxFiles, const BatchCallback& 
 
         if (f.isDirectory())
             walk.walk (f, 0);
+        // A dropped file that is not there or not a regular file is left out like any
+        // other unaccepted path; one the user may not read is still listed, and says why.
         else if (hasAcceptedExtension (f.getFileName()) && isRegularFile (f))
             walk.addFile (f);
     }

@@ -16,6 +16,8 @@ struct Result
 {
     juce::Array<juce::File> files; // in the order given, each folder's files sorted by name
     bool reachedLimit = false;     // more files were there than maxFiles
+    int unreadableFolders = 0;     // folders that could not be listed (permissions, gone meanwhile)
+    int foldersTooDeep = 0;        // folders below maxFolderDepth, not entered
 };
 
 /** Receives the files found so far, a folder's worth at a time. */

@@ -35,14 +35,27 @@ void mapChannels (ebur128_state& state, unsigned int channels)
 
 namespace LoudnessMeter
 {
-std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, const juce::File& file,
-                                            const std::function<bool()>& shouldAbort)
+namespace
 {
+LoudnessMeasurement unknown (const juce::String& why)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan, nan, why};
+}
+} // namespace
+
+std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, const juce::File& file,
+                                            const std::function<bool()>& shouldAbort, double budgetSeconds)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     auto opened = AudioFileValidation::open (formats, file);
     if (opened.reader == nullptr)
         return std::nullopt;
 
     auto& reader = *opened.reader;
+    if (reader.sampleRate < minSampleRate)
+        return unknown ("not defined below " + juce::String (minSampleRate / 1000.0, 0) + " kHz");
+
     const auto channels = reader.numChannels;
     const auto rate = (unsigned long) std::lround (reader.sampleRate);
     std::unique_ptr<ebur128_state, StateDeleter> state (ebur128_init (
@@ -58,6 +71,9 @@ std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, c
     {
         if (shouldAbort && shouldAbort())
             return std::nullopt;
+
+        if (juce::Time::getMillisecondCounterHiRes() - started > budgetSeconds * 1000.0)
+            return unknown ("measuring took longer than " + juce::String (budgetSeconds, 0) + " s");
 
         const int n = (int) juce::jmin<juce::int64> (chunkFrames, reader.lengthInSamples - pos);
         reader.read (&chunk, 0, n, pos, true, true);
@@ -78,13 +94,35 @@ std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, c
         m.rangeLu = 0.0;
 
     double peak = 0.0;
+    bool peakKnown = true;
     for (unsigned int ch = 0; ch < channels; ++ch)
     {
         double channelPeak = 0.0;
-        if (ebur128_true_peak (state.get(), ch, &channelPeak) == EBUR128_SUCCESS)
+        if (ebur128_true_peak (state.get(), ch, &channelPeak) != EBUR128_SUCCESS || !std::isfinite (channelPeak))
+            peakKnown = false;
+        else
             peak = std::max (peak, channelPeak);
     }
-    m.truePeakDbtp = peak > 0.0 ? 20.0 * std::log10 (peak) : -std::numeric_limits<double>::infinity();
+
+    // An overflowing peak is not silence: say it is unknown.
+    if (!peakKnown || !std::isfinite (20.0 * std::log10 (peak > 0.0 ? peak : 1.0)))
+    {
+        m.truePeakDbtp = std::numeric_limits<double>::quiet_NaN();
+        m.unknownBecause = "the true peak overflows";
+    }
+    else
+    {
+        m.truePeakDbtp = peak > 0.0 ? 20.0 * std::log10 (peak) : -std::numeric_limits<double>::infinity();
+    }
+
+    // Samples so large that the filters overflow leave no loudness either.
+    if (std::isnan (m.integratedLufs) || (std::isinf (m.integratedLufs) && m.integratedLufs > 0.0))
+    {
+        m.integratedLufs = std::numeric_limits<double>::quiet_NaN();
+        m.unknownBecause = "the samples overflow the filters";
+    }
+    if (!std::isfinite (m.rangeLu))
+        m.rangeLu = std::numeric_limits<double>::quiet_NaN();
     return m;
 }
 } // namespace LoudnessMeter

@@ -63,6 +63,22 @@ bool PlaylistImporter::waitUntilIdle (int timeoutMs) const
     return true;
 }
 
+juce::String PlaylistImporter::noticeFor (const DroppedFileScanner::Result& result)
+{
+    juce::StringArray parts;
+    if (result.reachedLimit)
+        parts.add ("Added only the first " + juce::String (maxFilesPerImport) +
+                   " files of the drop; the rest were left out");
+
+    const auto folders = [] (int n) { return juce::String (n) + (n == 1 ? " folder" : " folders"); };
+    if (result.unreadableFolders > 0)
+        parts.add (folders (result.unreadableFolders) + " could not be read (permissions)");
+    if (result.foldersTooDeep > 0)
+        parts.add (folders (result.foldersTooDeep) + " nested deeper than " +
+                   juce::String (DroppedFileScanner::maxFolderDepth) + " levels were left out");
+    return parts.joinIntoString ("; ");
+}
+
 void PlaylistImporter::run()
 {
     while (!threadShouldExit())
@@ -87,25 +103,19 @@ void PlaylistImporter::run()
         }
         const auto& paths = job.paths;
 
-        bool foundAny = false;
         const auto result = DroppedFileScanner::scan (
             paths, maxFilesPerImport,
             [&] (const juce::Array<juce::File>& batch)
-            {
-                foundAny = true;
-                playlist.add (batch);
-            },
+            { playlist.add (batch); },
             [this] { return threadShouldExit(); });
 
         {
             const juce::ScopedLock sl (queueLock);
-            notice = result.reachedLimit ? "Added only the first " + juce::String (maxFilesPerImport) +
-                                               " files of the drop; the rest were left out"
-                                         : juce::String();
+            notice = noticeFor (result);
         }
 
         // The last batch went in before the notice was set: announce the drop's end too.
-        if (foundAny && result.reachedLimit)
+        if (notice.isNotEmpty())
             playlist.add ({});
 
         --pending;

@@ -2,6 +2,7 @@
 // playlist as it goes, so a drop of any size hands the window back at once.
 #pragma once
 
+#include "playlist/DroppedFileScanner.h"
 #include "playlist/Playlist.h"
 
 #include <juce_core/juce_core.h>
@@ -27,8 +28,12 @@ public:
     /** True while drops are queued or being walked. */
     bool isImporting() const;
 
-    /** What the last drop has to say: that it was cut short; empty otherwise. */
+    /** What the last drop has to say: that it was cut short, or that folders in it
+        could not be read or were nested too deep; empty otherwise. */
     juce::String getNotice() const;
+
+    /** The notice for one walk's result. */
+    static juce::String noticeFor (const DroppedFileScanner::Result& result);
 
     /** Waits until every queued drop is in the playlist; false on timeout. */
     bool waitUntilIdle (int timeoutMs) const;

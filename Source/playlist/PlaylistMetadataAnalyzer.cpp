@@ -146,10 +146,19 @@ void PlaylistMetadataAnalyzer::run()
             if (const auto forLoudness = playlist.nextForLoudness())
             {
                 const auto [index, file] = *forLoudness;
-                const auto loudness = LoudnessMeter::measure (formats, file, [this] { return threadShouldExit(); });
+                // New files get their first figures first: a long file's loudness gives
+                // way and starts again once they have them.
+                bool gaveWay = false;
+                const auto loudness = LoudnessMeter::measure (formats, file,
+                                                              [this, &gaveWay]
+                                                              {
+                                                                  gaveWay = playlist.nextToMeasure().has_value();
+                                                                  return threadShouldExit() || gaveWay;
+                                                              });
                 if (threadShouldExit())
                     return;
-                playlist.storeLoudness (index, file, loudness);
+                if (!gaveWay)
+                    playlist.storeLoudness (index, file, loudness);
                 continue;
             }
 

@@ -153,10 +153,20 @@ juce::String PlaylistPanel::describe (const Playlist::Item& item)
     if (item.loudness)
     {
         const auto& l = *item.loudness;
-        const auto dash = juce::String::fromUTF8 ("\xe2\x80\x93");
-        text += separator + (std::isfinite (l.integratedLufs) ? juce::String (l.integratedLufs, 1) : dash) + " LUFS" +
-                separator + "LRA " + juce::String (l.rangeLu, 1) + " LU" + separator +
-                (std::isfinite (l.truePeakDbtp) ? juce::String (l.truePeakDbtp, 1) : dash) + " dBTP";
+        // A dash for silence (no level at all), a question mark for a figure nobody can know.
+        const auto figure = [] (double v)
+        {
+            return std::isnan (v) ? juce::String ("?")
+                   : std::isfinite (v) ? juce::String (v, 1)
+                                       : juce::String::fromUTF8 ("\xe2\x80\x93");
+        };
+
+        if (std::isnan (l.integratedLufs) && std::isnan (l.truePeakDbtp))
+            text += separator + "Loudness unknown: " + l.unknownBecause;
+        else
+            text += separator + figure (l.integratedLufs) + " LUFS" + separator + "LRA " + figure (l.rangeLu) + " LU" +
+                    separator + figure (l.truePeakDbtp) + " dBTP" +
+                    (l.unknownBecause.isNotEmpty() ? " (" + l.unknownBecause + ")" : juce::String());
     }
 
     if (m.nonFiniteSamples > 0)

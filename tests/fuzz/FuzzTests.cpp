@@ -8,6 +8,7 @@
 #include "fuzz/FileMutator.h"
 #include "fuzz/FuzzSeeds.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/HostileFiles.h"
 
 #include "helpers/TestAudioFiles.h"
 #include "playlist/PlaylistMetadataAnalyzer.h"
@@ -304,6 +305,26 @@ TEST (Fuzz, CraftedFilesStayWithinTheMemoryBudget)
         ASSERT_TRUE (written && fuzz::embedPicture (file, c.cover(), c.mime)) << c.name;
 
         const int growth = childPeakGrowthMiB (file);
+        std::cout << "memory: " << c.name << ": " << growth << " MiB above idle" << std::endl;
+        EXPECT_GE (growth, 0) << c.name << ": the child died";
+        EXPECT_LE (growth, 64) << c.name;
+    }
+
+    // Chunks around the audio and tags that claim huge counts, sizes and nesting.
+    for (const auto& c : fuzz::hostileChunkFiles())
+    {
+        const auto file = temp.getFile (c.fileName);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        const int growth = childPeakGrowthMiB (file);
+        std::cout << "memory: " << c.name << ": " << growth << " MiB above idle" << std::endl;
+        EXPECT_GE (growth, 0) << c.name << ": the child died";
+        EXPECT_LE (growth, 64) << c.name;
+    }
+    const auto tagFolder = temp.getFile ("tags");
+    tagFolder.createDirectory();
+    for (const auto& c : fuzz::hostileTagFiles (tagFolder, fuzz::makePng (64, 64), "image/png"))
+    {
+        const int growth = childPeakGrowthMiB (c.file);
         std::cout << "memory: " << c.name << ": " << growth << " MiB above idle" << std::endl;
         EXPECT_GE (growth, 0) << c.name << ": the child died";
         EXPECT_LE (growth, 64) << c.name;

@@ -1,6 +1,10 @@
 // Embedded cover art: the first picture in the file, decoded, or a null image.
 #include "playlist/ArtworkHelper.h"
 
+#include "formats/AudioFileValidation.h"
+#include "fuzz/HostileFiles.h"
+#include "playlist/PlaylistMetadataAnalyzer.h"
+
 #include "helpers/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +163,28 @@ TEST (ArtworkHelper, MissingOrGarbageFilesGiveNullImages)
     const auto text = temp.getFile ("notes.txt");
     text.replaceWithText ("hello");
     EXPECT_FALSE (getAudioFileArtwork (text).isValid());
+}
+
+TEST (ArtworkHelper, HostileTagsAreWalkedWithinTheirCaps)
+{
+    testhelpers::TempFolder temp;
+    const auto cover = encode (juce::PNGImageFormat(), juce::Colours::red);
+    const auto files = fuzz::hostileTagFiles (temp.get(), cover, "image/png");
+    ASSERT_FALSE (files.empty()) << "needs lame";
+
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+
+    for (const auto& f : files)
+    {
+        const auto art = getAudioFileArtwork (f.file);
+        EXPECT_EQ (art.isValid(), f.hasReachableCover) << f.name;
+        if (art.isValid())
+            EXPECT_EQ (art.getPixelAt (0, 0).getARGB(), juce::Colours::red.getARGB()) << f.name;
+
+        // The audio behind the tag is what it was: 4410 frames of a tone.
+        const auto m = measureAudioFile (formats, f.file);
+        ASSERT_TRUE (m && m->readable) << f.name << ": " << (m ? m->error : "");
+        EXPECT_NEAR (m->durationSeconds, 0.1, 0.06) << f.name;
+    }
 }
