@@ -31,6 +31,14 @@ configure build -DCMAKE_BUILD_TYPE=Release -DPELKA_BUILD_BENCHMARKS=ON
 cmake --build build -j "$JOBS"
 ctest --test-dir build -j 1
 
+# Root may read every file and folder: the tests of what an unreadable one says run as
+# an unprivileged user too, where the build is reachable for one.
+if [ "$(id -u)" -eq 0 ] && runuser -u nobody -- test -x build/PelkaDravishTests 2>/dev/null; then
+    echo "== permission tests as an unprivileged user"
+    (cd /tmp && runuser -u nobody -- "$ROOT/build/PelkaDravishTests" \
+        --gtest_filter='AudioFileValidation.AFileThatMayNotBeReadSaysSo:DroppedFolder.LeftOutFoldersAreReported')
+fi
+
 if [ "${1:-}" = "--quick" ]; then
     exit 0
 fi

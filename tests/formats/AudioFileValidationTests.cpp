@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -268,4 +273,58 @@ TEST (AudioFileValidation, NonFiniteAndHugeFloatSamplesGiveFiniteFiguresAndFinit
         p.getFilePlayer().seek (2.0); // past the end: the player stops itself
         p.processBlock (buffer, midi);
     }
+}
+
+// A pipe would block whoever opens it until a writer comes, a device may never end:
+// every entry point refuses them by type, before anything opens them.
+TEST (AudioFileValidation, PipesDevicesAndFoldersAreRefusedWithoutBeingOpened)
+{
+    testhelpers::TempFolder temp;
+    const auto fifo = temp.getFile ("pipe.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto folder = temp.getFile ("folder.wav");
+    ASSERT_TRUE (folder.createDirectory());
+
+    const std::pair<juce::File, const char*> cases[] = {
+        {fifo, "a pipe"}, {juce::File ("/dev/zero"), "a device"}, {folder, "a folder"}};
+
+    for (const auto& [file, reason] : cases)
+    {
+        // On a thread of its own, so that a regression blocks this test, not the suite.
+        auto measured = std::async (std::launch::async, [file = file] { return measure (file); });
+        if (measured.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            // Let the blocked open go: a reader and writer end meet.
+            const int unblock = ::open (fifo.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
+            measured.wait();
+            ::close (unblock);
+            FAIL() << file.getFullPathName() << " was opened";
+        }
+        const auto m = measured.get();
+        ASSERT_TRUE (m.has_value());
+        EXPECT_FALSE (m->readable);
+        EXPECT_TRUE (m->error.contains (reason)) << m->error;
+
+        PelkaDravishAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        EXPECT_FALSE (p.getPlayback().loadFile (file));
+        EXPECT_TRUE (p.getPlayback().getNotice().contains (reason)) << p.getPlayback().getNotice();
+    }
+}
+
+TEST (AudioFileValidation, AFileThatMayNotBeReadSaysSo)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may read any file";
+
+    testhelpers::TempFolder temp;
+    const auto file = temp.getFile ("locked.wav");
+    ASSERT_TRUE (testhelpers::writeAudioFile (file, testhelpers::makeBuffer (2, 100, [] (int, int) { return 0.1f; }),
+                                              48000.0, 16));
+    ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+
+    const auto m = measure (file);
+    ASSERT_TRUE (m.has_value());
+    EXPECT_FALSE (m->readable);
+    EXPECT_TRUE (m->error.contains ("permission denied")) << m->error;
 }

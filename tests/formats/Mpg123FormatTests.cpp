@@ -1,6 +1,7 @@
 // MP3 through libmpg123: gapless (the encoder's delay and padding are not played),
 // the same audio from any position, and damaged streams read as silence.
 #include "formats/Mpg123Format.h"
+#include "fuzz/HostileFiles.h"
 
 #include "helpers/TestAudioFiles.h"
 
@@ -194,4 +195,70 @@ TEST (Mpg123Format, TheStreamThatBrokeJucesDecoderReadsFinite)
         return; // refused outright is as safe
 
     EXPECT_TRUE (testhelpers::readsOnlyFiniteSamples (*reader));
+}
+
+namespace
+{
+/** MPEG-1 Layer III frames counted by walking their headers, as the standard lays them out. */
+int countLayer3Frames (const juce::MemoryBlock& mp3)
+{
+    static const int kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int rates[] = {44100, 48000, 32000, 0};
+    const auto* b = static_cast<const juce::uint8*> (mp3.getData());
+    size_t at = 0;
+    int frames = 0;
+    while (at + 4 <= mp3.getSize() && b[at] == 0xff && (b[at + 1] & 0xfe) == 0xfa)
+    {
+        const int bitrate = kbps[b[at + 2] >> 4] * 1000, rate = rates[(b[at + 2] >> 2) & 3];
+        if (bitrate == 0 || rate == 0)
+            break;
+        at += (size_t) (144 * bitrate / rate + ((b[at + 2] >> 1) & 1));
+        ++frames;
+    }
+    return frames;
+}
+} // namespace
+
+// Without an encoder's Info tag the length is counted, not guessed from the file's size:
+// a cover picture in front of the audio is not audio.
+TEST (Mpg123Format, ALargeTagInFrontIsNotCountedAsAudio)
+{
+    testhelpers::TempFolder temp;
+    struct Case
+    {
+        const char* name;
+        double seconds;
+        int coverBytes;
+    };
+    const Case cases[] = {{"1 s behind a 128 KB cover", 1.0, 128 * 1024}, {"5 s behind a 2 MB cover", 5.0, 2 << 20}};
+
+    for (const auto& c : cases)
+    {
+        const auto bare = temp.getFile ("bare.mp3");
+        const auto tone = testhelpers::makeBuffer (
+            2, (int) (c.seconds * 44100), [] (int, int i) { return testhelpers::sine (440.0, 44100.0, i, 0.5f); });
+        ASSERT_TRUE (testhelpers::writeMp3File (bare, tone, 44100.0, {"-b", "128", "-t"})) << "needs lame";
+
+        juce::MemoryBlock audio;
+        bare.loadFileAsData (audio);
+        const int frames = countLayer3Frames (audio);
+        ASSERT_GT (frames, (int) (c.seconds * 38)) << c.name;
+
+        juce::Random random (7);
+        juce::MemoryBlock cover ((size_t) c.coverBytes);
+        random.fillBitsRandomly (cover.getData(), cover.getSize());
+        // No frame sync in the picture, so only the tag's size can tell where the audio starts.
+        for (size_t i = 0; i < cover.getSize(); ++i)
+            if (static_cast<juce::uint8*> (cover.getData())[i] == 0xff)
+                static_cast<juce::uint8*> (cover.getData())[i] = 0;
+        auto tagged = fuzz::id3v23Tag ({{"APIC", 0, fuzz::apicBody (cover, "image/jpeg")}});
+        tagged.append (audio.getData(), audio.getSize());
+        const auto file = temp.getFile ("tagged.mp3");
+        ASSERT_TRUE (file.replaceWithData (tagged.getData(), tagged.getSize()));
+
+        const auto reader = open (file);
+        ASSERT_NE (reader, nullptr) << c.name;
+        EXPECT_NEAR ((double) reader->lengthInSamples, frames * 1152.0, 1152.0) << c.name;
+        EXPECT_NEAR ((double) reader->lengthInSamples / 44100.0, c.seconds, 0.1) << c.name;
+    }
 }

@@ -2,10 +2,14 @@
 // the same file under two paths is one file.
 #include "playlist/DroppedFileScanner.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistImporter.h"
 
 #include "helpers/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -136,4 +140,28 @@ TEST (DroppedFileScanner, AcceptsByTheFileNamesOwnExtensionInAnyCase)
           Case{"/music/d.flac", true}, Case{"/music/notes.txt", false}, Case{"/music/album.wav/notes", false},
           Case{"/music/flac", false}, Case{"/music/e.wav.txt", false}})
         EXPECT_EQ (DroppedFileScanner::hasAcceptedExtension (c.path), c.accepted) << c.path;
+}
+
+// What a walk leaves out is said in the status line: folders nested too deep, and
+// folders that may not be listed.
+TEST_F (DroppedFolder, LeftOutFoldersAreReported)
+{
+    auto deepest = root;
+    for (int level = 0; level <= DroppedFileScanner::maxFolderDepth + 1; ++level)
+        deepest = deepest.getChildFile ("level" + juce::String (level));
+    ASSERT_TRUE (deepest.getChildFile ("bottom.wav").create());
+
+    const auto result = DroppedFileScanner::scan ({root.getFullPathName()}, 1000);
+    EXPECT_EQ (result.files.size(), 4) << "the four files at the top";
+    EXPECT_EQ (result.foldersTooDeep, 1);
+    EXPECT_TRUE (PlaylistImporter::noticeFor (result).contains ("1 folder nested deeper than 64 levels"))
+        << PlaylistImporter::noticeFor (result);
+
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may list any folder";
+    ASSERT_EQ (chmod (root.getChildFile ("deep").getFullPathName().toRawUTF8(), 0), 0);
+    const auto locked = DroppedFileScanner::scan ({root.getFullPathName()}, 1000);
+    chmod (root.getChildFile ("deep").getFullPathName().toRawUTF8(), 0755);
+    EXPECT_EQ (locked.unreadableFolders, 1);
+    EXPECT_TRUE (PlaylistImporter::noticeFor (locked).contains ("could not be read")) << PlaylistImporter::noticeFor (locked);
 }

@@ -4,6 +4,7 @@
 #include "playlist/LoudnessMeter.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistMetadataAnalyzer.h"
+#include "window/PlaylistPanel.h"
 
 #include "helpers/AllocationCounter.h"
 #include "helpers/TestAudioFiles.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -250,4 +252,112 @@ TEST (LoudnessMeter, TheAnalyserAddsLoudnessToEveryReadableRow)
     EXPECT_NEAR (first->loudness->integratedLufs, -23.0, 0.1);
     EXPECT_FALSE (playlist.getItem (1)->loudness.has_value()) << "unreadable: no loudness";
     EXPECT_FALSE (playlist.nextForLoudness().has_value());
+}
+
+// Loudness is only what it can be: below 8 kHz the K-weighting is not defined, a float
+// file whose peaks overflow the oversampling has no true peak, and a pass that outlasts
+// its budget says so. None of them may pass for silence.
+TEST (LoudnessMeter, UnknownFiguresAreSaidToBeUnknown)
+{
+    testhelpers::TempFolder temp;
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+
+    struct Case
+    {
+        const char* name;
+        double fileRate;
+        float amplitude;
+        const char* reason; // empty: every figure known
+    };
+    const Case cases[] = {
+        {"2 kHz", 2000.0, 0.5f, "not defined below 8 kHz"},
+        {"7.999 kHz", 7999.0, 0.5f, "not defined below 8 kHz"},
+        {"8 kHz", 8000.0, 0.5f, ""},
+        {"floats at the largest float", 48000.0, std::numeric_limits<float>::max(), "overflows"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto b = testhelpers::makeBuffer (2, (int) (c.fileRate * 2),
+                                                [&] (int, int i) { return testhelpers::sine (997.0 * c.fileRate / 48000.0, c.fileRate, i, c.amplitude); });
+        const auto f = temp.getFile (juce::String (c.name) + ".wav");
+        ASSERT_TRUE (testhelpers::writeAudioFile (f, b, c.fileRate, 32));
+
+        const auto m = LoudnessMeter::measure (formats, f);
+        ASSERT_TRUE (m.has_value()) << c.name;
+        EXPECT_TRUE (m->unknownBecause.contains (c.reason)) << c.name << ": " << m->unknownBecause;
+        if (juce::String (c.reason).isEmpty())
+        {
+            EXPECT_TRUE (m->unknownBecause.isEmpty()) << c.name;
+            EXPECT_NEAR (m->truePeakDbtp, 20.0 * std::log10 (0.5), 0.5) << c.name;
+            EXPECT_TRUE (std::isfinite (m->integratedLufs)) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE (std::isnan (m->truePeakDbtp)) << c.name << ": " << m->truePeakDbtp;
+        }
+
+        // The row never shows an unknown figure as the silence mark.
+        Playlist::Item item;
+        item.measurement.readable = true;
+        item.measurement.sampleRate = c.fileRate;
+        item.measurement.numChannels = 2;
+        item.loudness = m;
+        const auto row = PlaylistPanel::describe (item);
+        EXPECT_FALSE (row.contains (juce::String::fromUTF8 ("\xe2\x80\x93 dBTP"))) << row;
+        if (juce::String (c.reason).isNotEmpty())
+            EXPECT_TRUE (row.contains (c.reason)) << row;
+    }
+
+    // Past its budget the pass stops within a chunk and says why.
+    const auto file = temp.getFile ("an hour.hour");
+    ASSERT_TRUE (file.replaceWithText ("generated"));
+    juce::AudioFormatManager hour;
+    hour.registerFormat (new HourOfToneFormat(), false);
+    hourFramesRead = 0;
+    const auto timedOut = LoudnessMeter::measure (hour, file, {}, 0.05);
+    ASSERT_TRUE (timedOut.has_value());
+    EXPECT_TRUE (timedOut->unknownBecause.contains ("longer than")) << timedOut->unknownBecause;
+    EXPECT_TRUE (std::isnan (timedOut->integratedLufs) && std::isnan (timedOut->truePeakDbtp));
+    EXPECT_LT (hourFramesRead.load(), 3600 * 8000);
+}
+
+// A long file's loudness gives way to new files: their first figures come at once, not
+// after the long pass.
+TEST (LoudnessMeter, ALongFileDoesNotHoldUpNewFiles)
+{
+    testhelpers::TempFolder temp;
+    // Half an hour of 48 kHz stereo silence: a header and a sparse file of zeros.
+    const auto longFile = temp.getFile ("long.wav");
+    const juce::int64 dataBytes = 1800LL * 48000 * 4;
+    {
+        juce::MemoryOutputStream header;
+        header.write ("RIFF", 4);
+        header.writeInt ((int) (36 + dataBytes));
+        header.write ("WAVEfmt ", 8);
+        header.writeInt (16);
+        header.writeShort (1);
+        header.writeShort (2);
+        header.writeInt (48000);
+        header.writeInt (48000 * 4);
+        header.writeShort (4);
+        header.writeShort (16);
+        header.write ("data", 4);
+        header.writeInt ((int) dataBytes);
+        ASSERT_TRUE (longFile.replaceWithData (header.getData(), header.getDataSize()));
+        std::filesystem::resize_file (longFile.getFullPathName().toStdString(), (std::uintmax_t) (44 + dataBytes));
+    }
+    const auto shortFile = temp.getFile ("short.wav");
+    ASSERT_TRUE (testhelpers::writeAudioFile (shortFile, stretches ({{1.0, -23.0}}), rate, 16));
+
+    Playlist playlist;
+    PlaylistMetadataAnalyzer analyser (playlist);
+    playlist.add ({longFile});
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return playlist.getItem (0)->analysed; }, 20000));
+    testhelpers::pumpMessages (200); // the long file's loudness pass is under way
+
+    playlist.add ({shortFile});
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return playlist.getItem (1)->analysed; }, 20000));
+    EXPECT_FALSE (playlist.getItem (0)->loudnessDone) << "the new file waited for the long one";
 }
