@@ -145,7 +145,8 @@ private:
         const bool whole = input->setPosition (0) && input->read (head, 10) == 10;
         input->setPosition (before);
 
-        if (!whole || head[0] != 'I' || head[1] != 'D' || head[2] != '3' || ((head[6] | head[7] | head[8] | head[9]) & 0x80))
+        if (!whole || head[0] != 'I' || head[1] != 'D' || head[2] != '3' ||
+            ((head[6] | head[7] | head[8] | head[9]) & 0x80))
             return 0;
         const juce::int64 size = (head[6] << 21) | (head[7] << 14) | (head[8] << 7) | head[9];
         return 10 + size + ((head[5] & 0x10) != 0 ? 10 : 0);

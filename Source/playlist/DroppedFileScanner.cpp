@@ -137,6 +137,22 @@ bool isRegularFile (const juce::File& file)
     return std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error);
 }
 
+const juce::StringArray& acceptedExtensions()
+{
+    // The WAV family's broadcast, RF64 and Wave64 files, and AIFF-C, read like their kin.
+    static const juce::StringArray extensions{".wav",  ".bwf",  ".rf64", ".w64", ".aif",
+                                              ".aiff", ".aifc", ".flac", ".mp3"};
+    return extensions;
+}
+
+juce::String acceptedWildcard()
+{
+    juce::StringArray patterns;
+    for (const auto& ext : acceptedExtensions())
+        patterns.add ("*" + ext);
+    return patterns.joinIntoString (";");
+}
+
 bool hasAcceptedExtension (const juce::String& path)
 {
     const auto name = path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
@@ -144,6 +160,6 @@ bool hasAcceptedExtension (const juce::String& path)
         return false;
 
     const auto ext = name.fromLastOccurrenceOf (".", true, false).toLowerCase();
-    return ext == ".wav" || ext == ".mp3" || ext == ".aif" || ext == ".aiff" || ext == ".flac";
+    return acceptedExtensions().contains (ext);
 }
 } // namespace DroppedFileScanner

@@ -38,7 +38,14 @@ std::string canonicalKey (const juce::File& file);
     block or never end. */
 bool isRegularFile (const juce::File& file);
 
-/** The file name at the end of the path ends in ".wav", ".mp3", ".aif", ".aiff" or
-    ".flac", in any letter case. The file need not exist. */
+/** The extensions of the files read, lower case, with the dot: ".wav", ".bwf",
+    ".rf64", ".w64", ".aif", ".aiff", ".aifc", ".flac" and ".mp3". */
+const juce::StringArray& acceptedExtensions();
+
+/** The same as a file chooser's pattern: "*.wav;*.bwf;...". */
+juce::String acceptedWildcard();
+
+/** The file name at the end of the path ends in one of the accepted extensions, in any
+    letter case. The file need not exist. */
 bool hasAcceptedExtension (const juce::String& path);
 } // namespace DroppedFileScanner

@@ -24,6 +24,7 @@ struct AudioFileMeasurement
     double rmsDb = -96.0;             // -infinity for digital silence
     double crestFactor = 1.0;         // peak over RMS, at least 1; 0 for digital silence, which has none
     bool silent = false;              // readable, and every sample measured is zero
+    bool noAudio = false;             // readable, but it holds no audio frames at all
     bool missing = false;             // the file is no longer there
     juce::int64 nonFiniteSamples = 0; // NaN or infinite samples, left out of the figures
 };

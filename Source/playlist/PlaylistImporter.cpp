@@ -104,9 +104,7 @@ void PlaylistImporter::run()
         const auto& paths = job.paths;
 
         const auto result = DroppedFileScanner::scan (
-            paths, maxFilesPerImport,
-            [&] (const juce::Array<juce::File>& batch)
-            { playlist.add (batch); },
+            paths, maxFilesPerImport, [&] (const juce::Array<juce::File>& batch) { playlist.add (batch); },
             [this] { return threadShouldExit(); });
 
         {

@@ -101,7 +101,14 @@ std::optional<AudioFileMeasurement> measureAudioFile (juce::AudioFormatManager& 
         // No signal has a peak below its RMS; rounding of a constant could say otherwise.
         m.crestFactor = std::max (1.0, peak / rms);
     }
-    else if (length > 0)
+    else if (length == 0)
+    {
+        // No level at all: neither silence nor a figure.
+        m.noAudio = true;
+        m.rmsDb = -std::numeric_limits<double>::infinity();
+        m.crestFactor = 0.0;
+    }
+    else
     {
         // Digital silence has no level at all: a figure like -96 dB would look louder
         // than real material recorded quieter than that.

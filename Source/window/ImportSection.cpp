@@ -1,6 +1,8 @@
 // The file source section's controls, status line and transport.
 #include "window/ImportSection.h"
 
+#include "playlist/DroppedFileScanner.h"
+
 #include "look/Theme.h"
 
 namespace
@@ -87,7 +89,7 @@ void ImportSection::resized()
 void ImportSection::chooseFile()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Select an audio file to analyze...", juce::File(),
-                                                       "*.wav;*.mp3;*.aif;*.aiff;*.flac", true, false, nullptr);
+                                                       DroppedFileScanner::acceptedWildcard(), true, false, nullptr);
 
     juce::Component::SafePointer<ImportSection> safeThis (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

@@ -147,8 +147,12 @@ juce::String PlaylistPanel::describe (const Playlist::Item& item)
                         : m.numChannels == 2 ? juce::String ("Stereo")
                                              : juce::String (m.numChannels) + " ch";
 
+    const auto rate = juce::String (m.sampleRate / 1000.0, 1) + " kHz";
+    if (m.noAudio)
+        return "No audio frames" + separator + layout + separator + rate;
+
     auto text = juce::String (m.durationSeconds, 2) + " s" + separator + level + separator + "Crest " + crest +
-                separator + layout + separator + juce::String (m.sampleRate / 1000.0, 1) + " kHz";
+                separator + layout + separator + rate;
 
     if (item.loudness)
     {
@@ -156,7 +160,7 @@ juce::String PlaylistPanel::describe (const Playlist::Item& item)
         // A dash for silence (no level at all), a question mark for a figure nobody can know.
         const auto figure = [] (double v)
         {
-            return std::isnan (v) ? juce::String ("?")
+            return std::isnan (v)      ? juce::String ("?")
                    : std::isfinite (v) ? juce::String (v, 1)
                                        : juce::String::fromUTF8 ("\xe2\x80\x93");
         };

@@ -4,6 +4,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/HostileFiles.h"
 #include "playlist/PlaylistMetadataAnalyzer.h"
+#include "window/PlaylistPanel.h"
 
 #include "helpers/TestAudioFiles.h"
 
@@ -81,6 +82,14 @@ TEST (SndfileFormat, HostileChunksAroundTheAudioHideNothingOfIt)
         {
             EXPECT_TRUE (c.mayBeRefused) << c.name << ": " << m->error;
             EXPECT_TRUE (m->error.isNotEmpty()) << c.name;
+        }
+        else if (c.audioFrames == 0)
+        {
+            EXPECT_TRUE (m->noAudio) << c.name;
+            Playlist::Item item;
+            item.measurement = *m;
+            EXPECT_TRUE (PlaylistPanel::describe (item).startsWith ("No audio frames"))
+                << PlaylistPanel::describe (item);
         }
         else
         {

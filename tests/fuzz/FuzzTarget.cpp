@@ -45,10 +45,14 @@ void checkMeasurement (const AudioFileMeasurement& m, DriveReport& report)
         fail ("rate " + std::to_string (m.sampleRate));
     if (m.numChannels < 1 || m.numChannels > (int) AudioFileValidation::maxChannels)
         fail ("channels " + std::to_string (m.numChannels));
-    if (m.silent ? !(std::isinf (m.rmsDb) && m.rmsDb < 0.0) : !std::isfinite (m.rmsDb))
+    const bool noLevel = m.silent || m.noAudio;
+    if (noLevel ? !(std::isinf (m.rmsDb) && m.rmsDb < 0.0) : !std::isfinite (m.rmsDb))
         fail ("RMS " + std::to_string (m.rmsDb));
-    if (!m.silent && (!std::isfinite (m.crestFactor) || m.crestFactor < 1.0))
+    if (!noLevel && (!std::isfinite (m.crestFactor) || m.crestFactor < 1.0))
         fail ("crest " + std::to_string (m.crestFactor));
+    if (m.noAudio != (m.durationSeconds == 0.0))
+        fail ("a length of " + std::to_string (m.durationSeconds) + " s, " + (m.noAudio ? "" : "not ") +
+              "said to hold no audio");
 }
 
 void playSome (PelkaDravishAudioProcessor& processor, int blocks, DriveReport& report)

@@ -106,8 +106,17 @@ juce::File fuzzFolder()
 TEST (Fuzz, MutatedFilesNeitherCrashNorHangNorShowGarbage)
 {
     testhelpers::TempFolder temp;
-    const auto seeds = fuzz::makeSeeds (temp.getFile ("seeds"));
+    auto seeds = fuzz::makeSeeds (temp.getFile ("seeds"));
     ASSERT_EQ (seeds.size(), 24u) << "every format with every cover";
+    // And the chunks and tags around the audio, whose counts and sizes the mutations reach.
+    const auto structures = fuzz::structureSeeds (temp.getFile ("seeds"));
+    ASSERT_EQ (structures.size(), 7u) << "every chunk and tag structure";
+    for (const auto& s : structures)
+    {
+        const juce::String fileName (s.fileName);
+        seeds.push_back ({fileName.upToLastOccurrenceOf (".", false, false),
+                          fileName.fromLastOccurrenceOf (".", true, false), s.bytes});
+    }
 
     const int mutants = envInt ("PELKA_FUZZ_MUTANTS", 3000);
     const auto firstSeed = (juce::uint32) envInt ("PELKA_FUZZ_SEED", 1);
@@ -231,7 +240,8 @@ TEST (Fuzz, FolderOfDamagedFilesImportsAndMeasures)
         if (m.error.isNotEmpty())
             continue;
         EXPECT_TRUE (std::isfinite (m.durationSeconds) && m.durationSeconds >= 0.0) << item.file.getFileName();
-        EXPECT_TRUE (m.silent || (std::isfinite (m.rmsDb) && m.crestFactor >= 1.0)) << item.file.getFileName();
+        EXPECT_TRUE (m.silent || m.noAudio || (std::isfinite (m.rmsDb) && m.crestFactor >= 1.0))
+            << item.file.getFileName();
         EXPECT_GE (m.sampleRate, 1000.0) << item.file.getFileName();
     }
 }

@@ -22,6 +22,13 @@ struct HostileFile
 /** WAV, RF64 and AIFF files whose chunks around a little audio are hostile. */
 std::vector<HostileFile> hostileChunkFiles();
 
+/** Small, well-formed files that hold each structure above with plausible counts and
+    sizes (labels, cue points, loops, bext, iXML, RF64's ds64, an extensible format,
+    AIFF markers and comments, ID3v2 frames compressed and plain, FLAC comments and a
+    picture block): seeds from which the fuzz harness mutates the hostile ones. Needs
+    `lame`; written in the folder. */
+std::vector<HostileFile> structureSeeds (const juce::File& folder);
+
 /** A short MP3 or FLAC with a hostile tag, written in the folder. */
 struct HostileTagFile
 {

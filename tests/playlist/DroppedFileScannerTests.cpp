@@ -138,7 +138,8 @@ TEST (DroppedFileScanner, AcceptsByTheFileNamesOwnExtensionInAnyCase)
     for (const auto c :
          {Case{"/music/a.wav", true}, Case{"/music/B.MP3", true}, Case{"x.Aiff", true}, Case{"/music/c.aif", true},
           Case{"/music/d.flac", true}, Case{"/music/notes.txt", false}, Case{"/music/album.wav/notes", false},
-          Case{"/music/flac", false}, Case{"/music/e.wav.txt", false}})
+          Case{"/music/flac", false}, Case{"/music/e.wav.txt", false}, Case{"/music/f.W64", true},
+          Case{"/music/g.bwf", true}, Case{"/music/h.rf64", true}, Case{"/music/i.aifc", true}})
         EXPECT_EQ (DroppedFileScanner::hasAcceptedExtension (c.path), c.accepted) << c.path;
 }
 
@@ -163,5 +164,6 @@ TEST_F (DroppedFolder, LeftOutFoldersAreReported)
     const auto locked = DroppedFileScanner::scan ({root.getFullPathName()}, 1000);
     chmod (root.getChildFile ("deep").getFullPathName().toRawUTF8(), 0755);
     EXPECT_EQ (locked.unreadableFolders, 1);
-    EXPECT_TRUE (PlaylistImporter::noticeFor (locked).contains ("could not be read")) << PlaylistImporter::noticeFor (locked);
+    EXPECT_TRUE (PlaylistImporter::noticeFor (locked).contains ("could not be read"))
+        << PlaylistImporter::noticeFor (locked);
 }

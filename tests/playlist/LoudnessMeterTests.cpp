@@ -279,8 +279,9 @@ TEST (LoudnessMeter, UnknownFiguresAreSaidToBeUnknown)
 
     for (const auto& c : cases)
     {
-        const auto b = testhelpers::makeBuffer (2, (int) (c.fileRate * 2),
-                                                [&] (int, int i) { return testhelpers::sine (997.0 * c.fileRate / 48000.0, c.fileRate, i, c.amplitude); });
+        const auto b = testhelpers::makeBuffer (
+            2, (int) (c.fileRate * 2),
+            [&] (int, int i) { return testhelpers::sine (997.0 * c.fileRate / 48000.0, c.fileRate, i, c.amplitude); });
         const auto f = temp.getFile (juce::String (c.name) + ".wav");
         ASSERT_TRUE (testhelpers::writeAudioFile (f, b, c.fileRate, 32));
 

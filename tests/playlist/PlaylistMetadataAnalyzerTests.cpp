@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <functional>
 
@@ -71,7 +73,9 @@ TEST (PlaylistMetadataAnalyzer, MeasuresTheFirstFiveSecondsOverAllChannels)
         {"full-scale sine, mono", 1, 48000, 48000, fullSine, 1.0, -3.0103, std::sqrt (2.0), false},
         {"one silent channel", 2, 48000, 48000, [&] (int c, int i) { return c == 0 ? fullSine (c, i) : 0.0f; }, 1.0,
          -6.0206, 2.0, true},
-        {"zero-length file", 2, 44100, 0, [] (int, int) { return 0.0f; }, 0.0, -96.0, 1.0, true},
+        // No audio at all has no level: neither a figure nor silence.
+        {"zero-length file", 2, 44100, 0, [] (int, int) { return 0.0f; }, 0.0, -std::numeric_limits<double>::infinity(),
+         0.0, true},
     };
 
     testhelpers::TempFolder temp;
@@ -87,7 +91,11 @@ TEST (PlaylistMetadataAnalyzer, MeasuresTheFirstFiveSecondsOverAllChannels)
         EXPECT_DOUBLE_EQ (m->durationSeconds, c.duration) << c.name;
         EXPECT_EQ (m->sampleRate, c.rate) << c.name;
         EXPECT_EQ (m->numChannels, c.channels) << c.name;
-        EXPECT_NEAR (m->rmsDb, c.rmsDb, 0.001) << c.name;
+        EXPECT_EQ (m->noAudio, c.samples == 0) << c.name;
+        if (std::isinf (c.rmsDb))
+            EXPECT_EQ (m->rmsDb, c.rmsDb) << c.name;
+        else
+            EXPECT_NEAR (m->rmsDb, c.rmsDb, 0.001) << c.name;
         EXPECT_NEAR (m->crestFactor, c.crest, 0.001) << c.name;
     }
 }
