@@ -19,6 +19,10 @@ struct StateDeleter
     void operator() (ebur128_state* s) const { ebur128_destroy (&s); }
 };
 
+/** The channels that count: up to 5.1. The meter keeps seconds of every channel it is
+    given, so channels that would not count are not given to it at all. */
+constexpr unsigned int maxCountedChannels = 6;
+
 /** WAV's channel order for 5.1 (L R C LFE Ls Rs): the LFE does not count. */
 void mapChannels (ebur128_state& state, unsigned int channels)
 {
@@ -28,8 +32,6 @@ void mapChannels (ebur128_state& state, unsigned int channels)
         ebur128_set_channel (&state, 4, EBUR128_LEFT_SURROUND);
         ebur128_set_channel (&state, 5, EBUR128_RIGHT_SURROUND);
     }
-    for (unsigned int ch = 6; ch < channels; ++ch)
-        ebur128_set_channel (&state, ch, EBUR128_UNUSED);
 }
 } // namespace
 
@@ -55,8 +57,10 @@ std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, c
     auto& reader = *opened.reader;
     if (reader.sampleRate < minSampleRate)
         return unknown ("not defined below " + juce::String (minSampleRate / 1000.0, 0) + " kHz");
+    if (reader.sampleRate > maxSampleRate)
+        return unknown ("not measured above " + juce::String (maxSampleRate / 1000.0, 0) + " kHz");
 
-    const auto channels = reader.numChannels;
+    const auto channels = juce::jmin (reader.numChannels, maxCountedChannels);
     const auto rate = (unsigned long) std::lround (reader.sampleRate);
     std::unique_ptr<ebur128_state, StateDeleter> state (ebur128_init (
         channels, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM));
@@ -64,7 +68,7 @@ std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, c
         return std::nullopt;
     mapChannels (*state, channels);
 
-    juce::AudioBuffer<float> chunk ((int) channels, chunkFrames);
+    juce::AudioBuffer<float> chunk ((int) reader.numChannels, chunkFrames);
     std::vector<float> interleaved ((size_t) chunkFrames * channels);
 
     for (juce::int64 pos = 0; pos < reader.lengthInSamples; pos += chunkFrames)

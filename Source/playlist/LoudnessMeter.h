@@ -21,6 +21,9 @@ namespace LoudnessMeter
 /** The filters of ITU-R BS.1770 are defined from this rate up: below it the K-weighting's
     shelf lies past the Nyquist frequency. */
 constexpr double minSampleRate = 8000.0;
+/** Above this rate the meter would keep more than 64 MB of history (three seconds of
+    every channel, for the loudness range); no programme is mixed there. */
+constexpr double maxSampleRate = 192000.0;
 
 /** How long one file may take before its loudness counts as unknown. */
 constexpr double defaultBudgetSeconds = 120.0;
@@ -28,7 +31,7 @@ constexpr double defaultBudgetSeconds = 120.0;
 /** Reads the whole file once in bounded chunks (memory does not grow with its length:
     the loudness range is kept as a histogram). Nothing when the file cannot be read,
     or when `shouldAbort` says so between chunks. Unknown figures (NaN, with the reason)
-    for a rate outside the range where loudness is defined, for a read that takes longer
+    for a rate outside the range where loudness is measured, for a read that takes longer
     than `budgetSeconds`, and for a true peak that is not finite (a float file whose
     samples overflow the oversampling). */
 std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, const juce::File& file,

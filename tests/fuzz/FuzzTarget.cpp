@@ -3,6 +3,7 @@
 
 #include "formats/AudioFileValidation.h"
 #include "playlist/ArtworkHelper.h"
+#include "playlist/LoudnessMeter.h"
 #include "playlist/PlaylistMetadataAnalyzer.h"
 
 #include <cmath>
@@ -92,6 +93,20 @@ DriveReport driveFile (const juce::File& file, PelkaDravishAudioProcessor& proce
         }
         else
             report.problems.push_back ("measurement: aborted without being asked to");
+    }
+
+    if (report.readable)
+    {
+        StepTimer t (report);
+        juce::AudioFormatManager formats;
+        AudioFileValidation::registerFormats (formats);
+        if (const auto l = LoudnessMeter::measure (formats, file))
+        {
+            // Each figure is a number, silence's -inf, or unknown with a reason.
+            for (const double v : {l->integratedLufs, l->truePeakDbtp})
+                if ((std::isinf (v) && v > 0.0) || (std::isnan (v) && l->unknownBecause.isEmpty()))
+                    report.problems.push_back ("loudness: a figure of " + std::to_string (v) + " without a reason");
+        }
     }
 
     {

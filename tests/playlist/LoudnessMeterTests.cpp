@@ -274,6 +274,8 @@ TEST (LoudnessMeter, UnknownFiguresAreSaidToBeUnknown)
         {"2 kHz", 2000.0, 0.5f, "not defined below 8 kHz"},
         {"7.999 kHz", 7999.0, 0.5f, "not defined below 8 kHz"},
         {"8 kHz", 8000.0, 0.5f, ""},
+        {"192 kHz", 192000.0, 0.5f, ""},
+        {"384 kHz", 384000.0, 0.5f, "not measured above 192 kHz"},
         {"floats at the largest float", 48000.0, std::numeric_limits<float>::max(), "overflows"},
     };
 
