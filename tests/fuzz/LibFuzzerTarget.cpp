@@ -4,6 +4,7 @@
 // are written there first.
 #include "fuzz/FuzzSeeds.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/HostileFiles.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -41,7 +42,15 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     {
         const juce::File folder (corpus);
         folder.createDirectory();
-        for (const auto& seed : fuzz::makeSeeds (session->scratch.getChildFile ("seeds")))
+        auto seeds = fuzz::makeSeeds (session->scratch.getChildFile ("seeds"));
+        for (const auto& s : fuzz::structureSeeds (session->scratch.getChildFile ("seeds")))
+        {
+            const juce::String fileName (s.fileName);
+            seeds.push_back ({"structure-" + fileName.upToLastOccurrenceOf (".", false, false),
+                              fileName.fromLastOccurrenceOf (".", true, false), s.bytes});
+        }
+
+        for (const auto& seed : seeds)
         {
             juce::MemoryBlock bytes;
             for (juce::uint8 k = 0; k < std::size (extensions); ++k)
