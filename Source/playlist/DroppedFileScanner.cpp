@@ -1,8 +1,12 @@
 // A bounded, cycle-safe walk of dropped folders.
 #include "playlist/DroppedFileScanner.h"
 
+#include "playlist/FileNameAlias.h"
+
+#include <algorithm>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 namespace DroppedFileScanner
 {
@@ -11,8 +15,10 @@ namespace
 class Walk
 {
 public:
-    Walk (Result& out, int limit, const BatchCallback& batches, const std::function<bool()>& stop) :
-        result (out), maxFiles (limit), onBatch (batches), shouldStop (stop)
+    Walk (Result& out, int limit, const BatchCallback& batches, const std::function<bool()>& stop,
+          const juce::File& aliases) :
+        result (out),
+        maxFiles (limit), onBatch (batches), shouldStop (stop), aliasFolder (aliases)
     {
     }
 
@@ -39,8 +45,9 @@ public:
 
     bool stopped() const { return shouldStop && shouldStop(); }
 
-    void walk (const juce::File& folder, int depth)
+    void walk (const std::filesystem::path& folder, int depth)
     {
+        namespace fs = std::filesystem;
         if (result.reachedLimit || stopped() || !visited.insert (canonicalKey (folder)).second)
             return;
 
@@ -50,33 +57,38 @@ public:
             return;
         }
 
-        // JUCE's iterator lists an unreadable folder as empty: ask first, to say so.
+        // Listed by the names' own bytes: JUCE's iterator would mangle names that are not
+        // valid UTF-8, and list an unreadable folder as empty.
         std::error_code error;
-        std::filesystem::directory_iterator probe (folder.getFullPathName().toStdString(), error);
+        fs::directory_iterator entries (folder, error);
         if (error)
         {
             ++result.unreadableFolders;
             return;
         }
 
-        juce::Array<juce::File> files, subfolders;
-
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        std::vector<fs::path> files, subfolders;
+        for (; entries != fs::directory_iterator(); entries.increment (error))
         {
-            if (entry.isDirectory())
-                subfolders.add (entry.getFile());
-            else if (hasAcceptedExtension (entry.getFile().getFileName()) && isRegularFile (entry.getFile()))
-                files.add (entry.getFile());
+            if (error)
+                break;
+            std::error_code typeError;
+            const auto& entry = *entries;
+            if (entry.is_directory (typeError))
+                subfolders.push_back (entry.path());
+            else if (hasAcceptedExtension (FileNameAlias::readableName (entry.path().filename().string())) &&
+                     entry.is_regular_file (typeError))
+                files.push_back (entry.path());
         }
 
         // Sorted, so a folder imports in the same order on every machine.
-        files.sort();
-        subfolders.sort();
+        std::sort (files.begin(), files.end());
+        std::sort (subfolders.begin(), subfolders.end());
 
         for (const auto& f : files)
         {
-            addFile (f);
+            if (const auto file = FileNameAlias::fileFor (f.string(), aliasFolder))
+                addFile (*file);
             if (result.reachedLimit)
                 break;
         }
@@ -93,16 +105,17 @@ private:
     const int maxFiles;
     const BatchCallback& onBatch;
     const std::function<bool()>& shouldStop;
+    const juce::File aliasFolder;
     int found = 0;
     std::set<std::string> visited;
 };
 } // namespace
 
 Result scan (const juce::StringArray& paths, int maxFiles, const BatchCallback& onBatch,
-             const std::function<bool()>& shouldStop)
+             const std::function<bool()>& shouldStop, const juce::File& aliasFolder)
 {
     Result result;
-    Walk walk (result, juce::jmax (0, maxFiles), onBatch, shouldStop);
+    Walk walk (result, juce::jmax (0, maxFiles), onBatch, shouldStop, aliasFolder);
 
     for (const auto& path : paths)
     {
@@ -113,7 +126,7 @@ Result scan (const juce::StringArray& paths, int maxFiles, const BatchCallback& 
         const juce::File f (path);
 
         if (f.isDirectory())
-            walk.walk (f, 0);
+            walk.walk (std::filesystem::path (path.toStdString()), 0);
         // A dropped file that is not there or not a regular file is left out like any
         // other unaccepted path; one the user may not read is still listed, and says why.
         else if (hasAcceptedExtension (f.getFileName()) && isRegularFile (f))
@@ -124,11 +137,16 @@ Result scan (const juce::StringArray& paths, int maxFiles, const BatchCallback& 
     return result;
 }
 
-std::string canonicalKey (const juce::File& file)
+std::string canonicalKey (const std::filesystem::path& path)
 {
     std::error_code error;
-    const auto canonical = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
-    return error ? file.getFullPathName().toStdString() : canonical.string();
+    const auto canonical = std::filesystem::canonical (path, error);
+    return error ? path.string() : canonical.string();
+}
+
+std::string canonicalKey (const juce::File& file)
+{
+    return canonicalKey (std::filesystem::path (file.getFullPathName().toStdString()));
 }
 
 bool isRegularFile (const juce::File& file)

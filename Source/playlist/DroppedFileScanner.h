@@ -2,7 +2,11 @@
 // once each, however their symbolic links loop, and the count is capped.
 #pragma once
 
+#include "playlist/FileNameAlias.h"
+
 #include <juce_core/juce_core.h>
+
+#include <filesystem>
 
 #include <functional>
 #include <string>
@@ -26,13 +30,16 @@ using BatchCallback = std::function<void (const juce::Array<juce::File>&)>;
 /** The accepted audio files among `paths` and below the folders among them. Relative
     paths are ignored; a folder reached again through a link is not walked again.
     With `onBatch`, the files go there as they are found instead of into the result;
-    `shouldStop` ends the walk early. */
+    `shouldStop` ends the walk early. A file whose path is not valid UTF-8 comes as a
+    link with a readable name in `aliasFolder` (see FileNameAlias). */
 Result scan (const juce::StringArray& paths, int maxFiles, const BatchCallback& onBatch = {},
-             const std::function<bool()>& shouldStop = {});
+             const std::function<bool()>& shouldStop = {},
+             const juce::File& aliasFolder = FileNameAlias::defaultFolder());
 
 /** The path with every symbolic link, "." and ".." resolved: two paths to the same file
     give the same key. The plain path when the file system cannot say. */
 std::string canonicalKey (const juce::File& file);
+std::string canonicalKey (const std::filesystem::path& path);
 
 /** A regular file, following links: not a folder, device or pipe, whose reading could
     block or never end. */

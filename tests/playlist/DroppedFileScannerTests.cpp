@@ -1,12 +1,16 @@
 // Dropped folders: walked once each however links loop, capped, in a stable order;
 // the same file under two paths is one file.
+#include "formats/AudioFileValidation.h"
 #include "playlist/DroppedFileScanner.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistImporter.h"
+#include "playlist/PlaylistMetadataAnalyzer.h"
 
 #include "helpers/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,4 +170,53 @@ TEST_F (DroppedFolder, LeftOutFoldersAreReported)
     EXPECT_EQ (locked.unreadableFolders, 1);
     EXPECT_TRUE (PlaylistImporter::noticeFor (locked).contains ("could not be read"))
         << PlaylistImporter::noticeFor (locked);
+}
+
+// Names from old archives that are not valid UTF-8 (Latin-1 "café") are kept and play:
+// JUCE carries them as links with readable names, in a folder of their own.
+TEST (DroppedFileScanner, NamesThatAreNotUtf8AreKeptAndPlay)
+{
+    namespace fs = std::filesystem;
+    testhelpers::TempFolder temp;
+    const fs::path root (temp.getFile ("drop").getFullPathName().toStdString());
+    const auto aliases = temp.getFile ("aliases");
+    fs::create_directories (root / "\xe9t\xe9");
+
+    const auto source = temp.getFile ("source.wav");
+    ASSERT_TRUE (testhelpers::writeAudioFile (
+        source, testhelpers::makeBuffer (2, 4800, [] (int, int i) { return 0.001f * (float) (i % 50); }), 48000.0, 16));
+    struct Case
+    {
+        std::string rawName;
+        const char* shown;
+    };
+    const Case cases[] = {{"caf\xe9.wav", "caf\xc3\xa9.wav"},
+                          {"\xff\xfe.wav", "\xc3\xbf\xc3\xbe.wav"},
+                          {"valid \xc3\xa9t\xc3\xa9.wav", "valid \xc3\xa9t\xc3\xa9.wav"},
+                          {"mixed \xe9 and \xc3\xa9.wav", "mixed \xc3\xa9 and \xc3\xa9.wav"},
+                          {"\xe9t\xe9/inside.wav", "inside.wav"}};
+    for (const auto& c : cases)
+        fs::copy_file (source.getFullPathName().toStdString(), root / c.rawName);
+
+    const auto result = DroppedFileScanner::scan ({juce::String (root.string())}, 1000, {}, {}, aliases);
+    ASSERT_EQ (result.files.size(), (int) std::size (cases));
+
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+    juce::StringArray shown;
+    for (const auto& f : result.files)
+    {
+        shown.add (f.getFileName());
+        const auto m = measureAudioFile (formats, f);
+        ASSERT_TRUE (m && m->readable) << f.getFullPathName() << ": " << (m ? m->error : "");
+        EXPECT_DOUBLE_EQ (m->durationSeconds, 0.1);
+    }
+    for (const auto& c : cases)
+        EXPECT_TRUE (shown.contains (juce::String::fromUTF8 (c.shown))) << c.shown;
+
+    // The same file dropped again is the same playlist row.
+    Playlist playlist;
+    EXPECT_EQ (playlist.add (result.files).added, (int) std::size (cases));
+    const auto again = DroppedFileScanner::scan ({juce::String (root.string())}, 1000, {}, {}, aliases);
+    EXPECT_EQ (playlist.add (again.files).added, 0);
 }
