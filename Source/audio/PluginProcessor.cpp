@@ -67,14 +67,38 @@ void PelkaDravishAudioProcessor::setViewSettings (const ViewSettings& settings)
     viewSettings = settings;
 }
 
+std::optional<PluginState::Contents> PelkaDravishAudioProcessor::restoreInProgress() const
+{
+    const juce::ScopedLock sl (settingsLock);
+    if (!restoring)
+        return std::nullopt;
+
+    // Listed once the import thread has taken every restored path and the selection is
+    // in place, or can never be (its row was left out).
+    const bool listed = queuedGeneration.load() == restoreGeneration && !importer.isImporting();
+    const auto pending = playback.getPendingSelection();
+    if (listed && (pending < 0 || pending >= playlist.size()))
+        restoring.reset();
+    return restoring;
+}
+
 void PelkaDravishAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     PluginState::Contents c;
     c.view = getViewSettings();
-    for (const auto& item : playlist.getItems())
-        c.paths.add (item.file.getFullPathName());
-    c.selected = playlist.getSelectedIndex();
     c.dawSync = filePlayer.isDawSynced();
+
+    if (const auto restored = restoreInProgress())
+    {
+        c.paths = restored->paths;
+        c.selected = restored->selected;
+    }
+    else
+    {
+        for (const auto& item : playlist.getItems())
+            c.paths.add (item.file.getFullPathName());
+        c.selected = playlist.getSelectedIndex();
+    }
     destData = PluginState::write (c);
 }
 
@@ -83,16 +107,19 @@ void PelkaDravishAudioProcessor::setStateInformation (const void* data, int size
     // Not a state of ours, or damaged beyond reading: the defaults.
     const auto c = PluginState::read (data, sizeInBytes).value_or (PluginState::Contents{});
 
+    juce::uint32 generation = 0;
     {
         const juce::ScopedLock sl (settingsLock);
         viewSettings = c.view;
+        restoring = c;
+        generation = ++restoreGeneration;
     }
     ++viewSettingsSerial;
 
     filePlayer.setDawSync (c.dawSync);
 
     // The files are listed (and then measured) on the import thread, however many there are.
-    const auto restorePlaylist = [this, paths = c.paths, selected = c.selected]
+    const auto restorePlaylist = [this, paths = c.paths, selected = c.selected, generation]
     {
         playback.clear();
         playlist.clear();
@@ -101,6 +128,7 @@ void PelkaDravishAudioProcessor::setStateInformation (const void* data, int size
             importer.restore (paths);
             playback.selectWhenListed (selected);
         }
+        queuedGeneration = generation;
     };
 
     // Hosts may restore from any thread; the selection belongs to the message thread,

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class PelkaDravishAudioProcessor : public juce::AudioProcessor
 {
@@ -78,9 +79,18 @@ private:
     PlaylistPlayback playback{playlist, filePlayer};
     PlaylistMetadataAnalyzer analyser{playlist};
 
+    /** The restored playlist and selection until they are listed and applied: a state
+        asked for meanwhile gives them back, not the part listed so far. */
+    std::optional<PluginState::Contents> restoreInProgress() const;
+
     mutable juce::CriticalSection settingsLock; // hosts may save from any thread
     ViewSettings viewSettings;
     std::atomic<juce::uint32> viewSettingsSerial{0};
+
+    // The latest restore, and the one whose playlist has been queued for listing.
+    mutable std::optional<PluginState::Contents> restoring; // under settingsLock
+    juce::uint32 restoreGeneration = 0;                     // under settingsLock
+    std::atomic<juce::uint32> queuedGeneration{0};
 
     std::shared_ptr<bool> lifetime = std::make_shared<bool> (true);
 

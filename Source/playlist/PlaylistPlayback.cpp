@@ -18,7 +18,7 @@ void PlaylistPlayback::playlistChanged()
     if (pendingSelection >= 0)
     {
         if (playlist.size() > pendingSelection)
-            select (std::exchange (pendingSelection, -1), false);
+            select (pendingSelection.exchange (-1), false);
         return;
     }
 

@@ -5,6 +5,8 @@
 #include "audio/FilePlayer.h"
 #include "playlist/Playlist.h"
 
+#include <atomic>
+
 class PlaylistPlayback : private Playlist::Listener
 {
 public:
@@ -31,6 +33,9 @@ public:
         playlist that is being restored. */
     void selectWhenListed (int index);
 
+    /** The row selectWhenListed waits for, or -1. Any thread. */
+    int getPendingSelection() const { return pendingSelection.load(); }
+
     /** "Cannot read NAME: reason" after a failed load; empty otherwise. */
     const juce::String& getNotice() const { return notice; }
 
@@ -41,7 +46,7 @@ private:
     Playlist& playlist;
     FilePlayer& player;
     juce::String notice;
-    int pendingSelection = -1;
+    std::atomic<int> pendingSelection{-1};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaylistPlayback)
 };

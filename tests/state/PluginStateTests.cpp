@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -289,4 +290,70 @@ TEST (PluginStateInProcessor, AnUnusableStateRestoresTheDefaults)
     EXPECT_FALSE (p.getFilePlayer().isDawSynced());
     testhelpers::pumpMessages (50);
     EXPECT_EQ (p.getPlaylist().size(), 0);
+}
+
+// Hosts ask for the state at any moment, some right after a restore: it is never poorer
+// than what was restored, from the moment setStateInformation returns, on whichever
+// thread the host restores.
+TEST (PluginStateInProcessor, AStateSavedRightAfterARestoreKeepsEverything)
+{
+    testhelpers::TempFolder temp;
+    const auto tone =
+        testhelpers::makeBuffer (2, 4800, [] (int, int i) { return testhelpers::sine (440.0, 48000.0, i, 0.5f); });
+    juce::StringArray paths;
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto f = temp.getFile ("f" + juce::String (i).paddedLeft ('0', 3) + ".wav");
+        if (i < 3)
+            ASSERT_TRUE (testhelpers::writeAudioFile (f, tone, 48000.0));
+        paths.add (f.getFullPathName()); // the rest are missing: they stay, as missing
+    }
+
+    PluginState::Contents contents;
+    contents.paths = paths;
+    contents.selected = 2;
+    contents.dawSync = true;
+    contents.view = sample().view;
+    const auto saved = PluginState::write (contents);
+
+    const auto expectRestored = [&] (const juce::MemoryBlock& state, const char* when)
+    {
+        const auto c = PluginState::read (state.getData(), (int) state.getSize());
+        ASSERT_TRUE (c.has_value()) << when;
+        EXPECT_EQ (c->paths, paths) << when;
+        EXPECT_EQ (c->selected, 2) << when;
+        EXPECT_TRUE (c->dawSync) << when;
+        EXPECT_EQ (c->view, sample().view) << when;
+    };
+
+    for (const bool fromAnotherThread : {false, true})
+    {
+        PelkaDravishAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        if (fromAnotherThread)
+            std::thread ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); }).join();
+        else
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+
+        // Straight after, and at points while the import thread lists the files.
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        expectRestored (state, "straight after the restore");
+        for (int k = 0; k < 5; ++k)
+        {
+            testhelpers::pumpMessages (2);
+            p.getStateInformation (state);
+            expectRestored (state, "while listing");
+        }
+
+        ASSERT_TRUE (testhelpers::pumpMessagesUntil (
+            [&] { return p.getPlaylist().size() == 300 && p.getPlaylist().getSelectedIndex() == 2; }, 10000));
+        p.getStateInformation (state);
+        EXPECT_EQ (state, saved) << "byte for byte once listed";
+
+        // From then on the state follows the playlist.
+        p.getPlaylist().clear();
+        p.getStateInformation (state);
+        EXPECT_EQ (PluginState::read (state.getData(), (int) state.getSize())->paths.size(), 0);
+    }
 }
