@@ -21,7 +21,9 @@ constexpr juce::int64 farthestFrame = juce::int64 (1) << 40;
 // DAW sync cuts exactly where the host does.
 constexpr int fadeFrames = 256;
 
-constexpr int readAheadPollMs = 2;
+// An offline render waits at most this long for the read-ahead before a block goes out
+// short (a file on a stalled network share must not hang the host's export).
+constexpr double offlineWaitLimitMs = 2000.0;
 
 // Windowed-sinc resampling: this many zero crossings each side of the centre, with the
 // cutoff just under the lower of the two Nyquist frequencies, so a file at another rate
@@ -277,6 +279,26 @@ public:
 
     void advance (int n) { playPosition = juce::jmin (length, playPosition + n); }
 
+    /** The frames the next n from the play position need (those within the file) are decoded. */
+    bool isDecodedAhead (int n) const
+    {
+        const auto to = juce::jmin (length, playPosition + n);
+        auto covered = juce::jmax ((juce::int64) 0, playPosition);
+        for (auto r = consumed.load(), w = written.load(); r < w && covered < to; ++r)
+        {
+            const auto& c = chunks[(size_t) (r % (juce::uint64) numChunks)];
+            if (c.generation != generation || c.start + c.frames <= covered)
+                continue;
+            if (c.start > covered)
+                return false;
+            covered = c.start + c.frames;
+        }
+        return covered >= to;
+    }
+
+    /** Changes whenever the audio thread makes room in the ring or asks for another place. */
+    std::pair<juce::uint64, juce::uint32> readAheadCue() const { return {consumed.load(), targetGeneration.load()}; }
+
     //==============================================================================
     const std::unique_ptr<juce::AudioFormatReader> reader;
     const juce::String fileName;
@@ -422,14 +444,18 @@ public:
     {
         while (!threadShouldExit())
         {
+            // Taken before looking for work, so a wake-up that comes meanwhile is not lost.
+            const auto seen = owner.wakeWord.load (std::memory_order_acquire);
             bool busy = false;
             {
                 const std::lock_guard<std::mutex> lock (owner.producerMutex);
                 if (auto* s = owner.active.load())
                     busy = s->produce();
             }
-            if (!busy)
-                wait (readAheadPollMs);
+            // Nothing to decode: sleep until the audio thread makes room or moves, a file
+            // is loaded, or the player goes; no polling.
+            if (!busy && !threadShouldExit())
+                owner.wakeWord.wait (seen, std::memory_order_acquire);
         }
     }
 
@@ -443,7 +469,11 @@ FilePlayer::FilePlayer (juce::AudioFormatManager& f) : formats (f) {}
 FilePlayer::~FilePlayer()
 {
     if (readAhead != nullptr)
+    {
+        readAhead->signalThreadShouldExit();
+        wakeReadAhead();
         readAhead->stopThread (4000);
+    }
     delete active.exchange (nullptr);
 }
 
@@ -453,6 +483,13 @@ void FilePlayer::startReadAhead()
         readAhead = std::make_unique<ReadAheadThread> (*this);
     if (!readAhead->isThreadRunning())
         readAhead->startThread (juce::Thread::Priority::high);
+}
+
+void FilePlayer::wakeReadAhead()
+{
+    // Lock-free, and a system call only when the read-ahead is asleep: safe on the audio thread.
+    wakeWord.fetch_add (1, std::memory_order_release);
+    wakeWord.notify_one();
 }
 
 void FilePlayer::install (std::unique_ptr<Session> next)
@@ -471,6 +508,7 @@ void FilePlayer::install (std::unique_ptr<Session> next)
         std::this_thread::yield();
 
     delete old;
+    wakeReadAhead();
 }
 
 juce::Result FilePlayer::load (const juce::File& file)
@@ -605,10 +643,11 @@ void FilePlayer::prepare (double hostSampleRate, int maximumBlockSize)
         std::this_thread::yield();
     if (auto* s = active.load())
         s->setHostRate (hostRate, maxBlockSize);
+    wakeReadAhead();
 }
 
 //==============================================================================
-bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead)
+bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, bool offline)
 {
     audioUsers.fetch_add (1);
     auto* s = active.load();
@@ -617,6 +656,7 @@ bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* 
         audioUsers.fetch_sub (1);
         return false;
     }
+    const auto cueBefore = s->readAheadCue();
 
     const int n = buffer.getNumSamples();
     const bool synced = dawSync.load();
@@ -658,6 +698,18 @@ bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* 
 
     if (playing || fadingOut)
     {
+        // A render that is not real time (an export, a freewheeling bounce) waits for the
+        // file instead of playing silence where it is not decoded yet.
+        if (offline && !s->isDecodedAhead (n))
+        {
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            while (!s->isDecodedAhead (n) && juce::Time::getMillisecondCounterHiRes() - started < offlineWaitLimitMs)
+            {
+                wakeReadAhead();
+                std::this_thread::sleep_for (std::chrono::microseconds (50));
+            }
+        }
+
         if (!s->consume (buffer, n))
             underruns.fetch_add (1);
 
@@ -692,6 +744,10 @@ bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* 
 
     s->wasPlaying = playing;
     s->publishedPosition.store (s->playPosition);
+    const bool readAheadHasWork = s->readAheadCue() != cueBefore;
     audioUsers.fetch_sub (1);
+
+    if (readAheadHasWork)
+        wakeReadAhead();
     return true;
 }

@@ -57,8 +57,10 @@ public:
 
     /** With a file loaded, writes the file's audio at the current position (or silence)
         over the buffer and returns true; otherwise leaves the buffer alone and returns
-        false. The play head is asked only under DAW sync with a file loaded. */
-    bool render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead);
+        false. The play head is asked only under DAW sync with a file loaded. When the
+        host renders `offline` (not in real time), waits for the read-ahead (up to two
+        seconds a block) instead of playing silence where the file is not decoded yet. */
+    bool render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, bool offline = false);
 
     /** Blocks where the read-ahead fell behind playback and silence was played (not
         counting the moment after a seek while the new position is first decoded). */
@@ -74,6 +76,7 @@ private:
     class ReadAheadThread;
 
     void install (std::unique_ptr<Session> next);
+    void wakeReadAhead();
     void startReadAhead();
     void requestSeekFrames (juce::int64 frame);
 
@@ -96,6 +99,7 @@ private:
     std::atomic<juce::int64> seekRequestFrame{0};
     std::atomic<juce::uint32> seekRequestSerial{0};
     std::atomic<juce::int64> underruns{0};
+    std::atomic<juce::uint32> wakeWord{0}; // bumped whenever the read-ahead may have work
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilePlayer)
 };

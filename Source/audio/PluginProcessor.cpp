@@ -44,7 +44,7 @@ void PelkaDravishAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         buffer.clear (ch, 0, numSamples);
 
     // With a file loaded its audio (or silence) replaces the input.
-    filePlayer.render (buffer, getPlayHead());
+    filePlayer.render (buffer, getPlayHead(), isNonRealtime());
 
     if (numSamples > 0 && buffer.getNumChannels() > 0)
     {

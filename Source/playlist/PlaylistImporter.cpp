@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr int idleWaitMs = 500;
 constexpr int stopTimeoutMs = 5000;
 } // namespace
 
@@ -89,7 +88,7 @@ void PlaylistImporter::run()
             if (queue.isEmpty())
             {
                 const juce::ScopedUnlock su (queueLock);
-                wait (idleWaitMs);
+                wait (-1); // until a drop is queued or the thread is stopped
                 continue;
             }
             job = queue.removeAndReturn (0);

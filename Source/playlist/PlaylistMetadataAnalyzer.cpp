@@ -10,7 +10,6 @@
 
 namespace
 {
-constexpr int idlePollMs = 100;
 constexpr int stopTimeoutMs = 5000;
 constexpr int chunkFrames = 8192;
 } // namespace
@@ -169,7 +168,8 @@ void PlaylistMetadataAnalyzer::run()
                 continue;
             }
 
-            playlist.itemsAdded().wait (idlePollMs);
+            // Every file is done: sleep until files are added or the analyser goes.
+            playlist.itemsAdded().wait (-1);
             continue;
         }
 

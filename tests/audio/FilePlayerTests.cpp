@@ -581,6 +581,16 @@ TEST_F (SyncTest, RenderingNeverAllocatesLocksOrReadsInAnyMode)
     player.play();
     step ([] (int) {});
 
+    // An offline render under DAW sync, which waits for the read-ahead after each jump.
+    player.setDawSync (true);
+    for (int i = 0; i < 200; ++i)
+    {
+        head.setSamples (true, i % 50 == 0 ? (host = 1000 * i) : host += 64, rate);
+        testhelpers::ScopedAllocationCounter counter;
+        player.render (buffer, &head, true);
+        counts.push_back (counter.get());
+    }
+
     testhelpers::AllocationCounts total;
     for (const auto& c : counts)
         total += c;
@@ -606,4 +616,59 @@ TEST_F (SyncTest, BlocksWithoutAReportRunOnFromTheLastOne)
     head.hasPosition = false;
     EXPECT_EQ (render (block, &head).getMagnitude (0, block), 0.0f);
     EXPECT_FALSE (player.isPlaying());
+}
+
+// The read-ahead sleeps until it has work: idle players on a big project cost nothing.
+TEST_F (PlayerTest, TheReadAheadSleepsUntilItHasWork)
+{
+    const auto wakeUpsOver = [] (int ms)
+    {
+        const auto before = testhelpers::threadWakeUps ("File read-ahead");
+        pause (ms);
+        return testhelpers::threadWakeUps ("File read-ahead") - before;
+    };
+
+    // A file loaded and paused, its start decoded.
+    pause (100);
+    EXPECT_LE (wakeUpsOver (300), 2) << "paused with the ring full";
+
+    // Playing: it wakes as the audio thread makes room, and keeps up.
+    player.play();
+    auto next = std::chrono::steady_clock::now();
+    const auto before = testhelpers::threadWakeUps ("File read-ahead");
+    for (int b = 0; b < 30; ++b)
+    {
+        std::this_thread::sleep_until (next += std::chrono::milliseconds (10));
+        render();
+    }
+    EXPECT_GT (testhelpers::threadWakeUps ("File read-ahead") - before, 0);
+    EXPECT_EQ (player.getUnderrunCount(), 0);
+
+    // No file at all.
+    player.clear();
+    pause (20);
+    EXPECT_LE (wakeUpsOver (300), 1) << "no file loaded";
+}
+
+// An export or a freewheeling bounce renders as fast as it can: every render from any
+// position is the file from its first sample, with no silence while it is decoded.
+TEST_F (SyncTest, OfflineRendersPlayTheFileFromTheirFirstSample)
+{
+    juce::Random rng (11);
+    for (int position = 0; position < 10; ++position)
+    {
+        // A locate while stopped, then the render starts at once and runs flat out.
+        juce::int64 host = rng.nextInt ((int) fileFrames - 100 * block);
+        head.setSamples (false, host, rate);
+        auto buffer = testhelpers::makeBuffer (2, block, [] (int, int) { return 2.0f; });
+        player.render (buffer, &head, true);
+
+        for (int b = 0; b < 100; ++b, host += block)
+        {
+            head.setSamples (true, host, rate);
+            buffer = testhelpers::makeBuffer (2, block, [] (int, int) { return 2.0f; });
+            ASSERT_TRUE (player.render (buffer, &head, true));
+            ASSERT_TRUE (playsFrames (buffer, host)) << "render " << position << ", block " << b;
+        }
+    }
 }

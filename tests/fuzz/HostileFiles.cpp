@@ -106,11 +106,10 @@ juce::MemoryBlock aiffWith (const juce::MemoryBlock& extra)
 
 juce::MemoryBlock repeated (const juce::MemoryBlock& piece, int times)
 {
-    juce::MemoryBlock all;
-    all.ensureSize (piece.getSize() * (size_t) times);
+    juce::MemoryOutputStream all (piece.getSize() * (size_t) times);
     for (int i = 0; i < times; ++i)
-        all.append (piece.getData(), piece.getSize());
-    return all;
+        all.write (piece.getData(), piece.getSize());
+    return all.getMemoryBlock();
 }
 
 juce::MemoryBlock text (const char* s)
@@ -310,10 +309,11 @@ juce::MemoryBlock flacWithBlocks (const juce::MemoryBlock& flac,
     const size_t streamInfoEnd = 4 + 4 + 34;
     const bool streamInfoWasLast = (b[4] & 0x80) != 0;
 
-    juce::MemoryBlock out (b, 4);
+    juce::MemoryOutputStream out;
+    out.write (b, 4);
     const juce::uint8 header[4] = {(juce::uint8) (b[4] & 0x7f), b[5], b[6], b[7]};
-    out.append (header, 4);
-    out.append (b + 8, 34);
+    out.write (header, 4);
+    out.write (b + 8, 34);
     for (size_t i = 0; i < blocks.size(); ++i)
     {
         const auto& body = blocks[i].second;
@@ -321,11 +321,11 @@ juce::MemoryBlock flacWithBlocks (const juce::MemoryBlock& flac,
         const bool last = streamInfoWasLast && i + 1 == blocks.size();
         const juce::uint8 h[4] = {(juce::uint8) (blocks[i].first | (last ? 0x80 : 0)), (juce::uint8) (n >> 16),
                                   (juce::uint8) (n >> 8), (juce::uint8) n};
-        out.append (h, 4);
-        out.append (body.getData(), body.getSize());
+        out.write (h, 4);
+        out.write (body.getData(), body.getSize());
     }
-    out.append (b + streamInfoEnd, flac.getSize() - streamInfoEnd);
-    return out;
+    out.write (b + streamInfoEnd, flac.getSize() - streamInfoEnd);
+    return out.getMemoryBlock();
 }
 
 juce::MemoryBlock flacPictureBody (const juce::MemoryBlock& picture, const char* mime)

@@ -128,4 +128,16 @@ void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+long threadWakeUps (const juce::String& threadName)
+{
+    long total = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == threadName.substring (0, 15))
+            total += task.getChildFile ("status")
+                         .loadFileAsString()
+                         .fromFirstOccurrenceOf ("voluntary_ctxt_switches:", false, false)
+                         .trim()
+                         .getLargeIntValue();
+    return total;
+}
 } // namespace testhelpers

@@ -46,6 +46,10 @@ bool readsOnlyFiniteSamples (juce::AudioFormatReader& reader, int maxFrames = 1 
 
 float sine (double frequency, double sampleRate, int sample, float amplitude = 1.0f);
 
+/** How often the threads of this process with that name (as the kernel keeps it: its
+    first 15 characters) have gone to sleep and woken so far. */
+long threadWakeUps (const juce::String& threadName);
+
 /** Runs the message loop until the condition holds or the time is up. */
 bool pumpMessagesUntil (const std::function<bool()>& condition, int timeoutMs = 2000);
 void pumpMessages (int milliseconds = 50);

@@ -3,6 +3,7 @@
 #include "formats/AudioFileValidation.h"
 #include "playlist/LoudnessMeter.h"
 #include "playlist/Playlist.h"
+#include "playlist/PlaylistImporter.h"
 #include "playlist/PlaylistMetadataAnalyzer.h"
 #include "window/PlaylistPanel.h"
 
@@ -363,4 +364,35 @@ TEST (LoudnessMeter, ALongFileDoesNotHoldUpNewFiles)
     playlist.add ({shortFile});
     ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return playlist.getItem (1)->analysed; }, 20000));
     EXPECT_FALSE (playlist.getItem (0)->loudnessDone) << "the new file waited for the long one";
+}
+
+// Once every file is measured, the analyser and the import thread sleep until files come:
+// a project with many idle instances pays nothing for them.
+TEST (LoudnessMeter, TheAnalyserAndImporterSleepWhenEverythingIsMeasured)
+{
+    testhelpers::TempFolder temp;
+    const auto a = temp.getFile ("a.wav");
+    ASSERT_TRUE (testhelpers::writeAudioFile (a, stretches ({{1.0, -23.0}}), rate, 16));
+
+    Playlist playlist;
+    PlaylistMetadataAnalyzer analyser (playlist);
+    PlaylistImporter importer (playlist);
+    importer.import ({a.getFullPathName()});
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil (
+        [&] { return playlist.size() == 1 && playlist.getItem (0)->loudnessDone; }, 20000));
+    testhelpers::pumpMessages (50);
+
+    const auto before =
+        testhelpers::threadWakeUps ("Playlist analyser") + testhelpers::threadWakeUps ("Playlist import");
+    std::this_thread::sleep_for (std::chrono::milliseconds (600));
+    const auto after =
+        testhelpers::threadWakeUps ("Playlist analyser") + testhelpers::threadWakeUps ("Playlist import");
+    EXPECT_LE (after - before, 1);
+
+    // And they wake for new files.
+    const auto b = temp.getFile ("b.wav");
+    ASSERT_TRUE (testhelpers::writeAudioFile (b, stretches ({{1.0, -20.0}}), rate, 16));
+    importer.import ({b.getFullPathName()});
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil (
+        [&] { return playlist.size() == 2 && playlist.getItem (1)->loudnessDone; }, 20000));
 }
