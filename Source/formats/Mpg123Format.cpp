@@ -1,6 +1,8 @@
 // libmpg123 behind juce::AudioFormatReader: float output, one format for the whole stream.
 #include "formats/Mpg123Format.h"
 
+#include "formats/InterleavedSamples.h"
+
 #include <mpg123.h>
 
 #include <vector>
@@ -94,14 +96,7 @@ public:
             const int frames = (int) (done / (sizeof (float) * (size_t) channels));
             unproductive = frames > 0 ? 0 : unproductive + 1;
 
-            for (int ch = 0; ch < numDest; ++ch)
-            {
-                if (dest[ch] == nullptr)
-                    continue;
-                auto* out = reinterpret_cast<float*> (dest[ch]) + destOffset;
-                for (int i = 0; i < frames; ++i)
-                    out[i] = ch < channels ? scratch[(size_t) (i * channels + ch)] : 0.0f;
-            }
+            InterleavedSamples::spread (scratch.data(), channels, frames, dest, numDest, destOffset);
 
             start += frames;
             position += frames;
@@ -110,9 +105,7 @@ public:
         }
 
         // Whatever could not be decoded is silence.
-        for (int ch = 0; ch < numDest; ++ch)
-            if (dest[ch] != nullptr && numSamples > 0)
-                std::fill_n (reinterpret_cast<float*> (dest[ch]) + destOffset, numSamples, 0.0f);
+        InterleavedSamples::silence (dest, numDest, destOffset, numSamples);
 
         return true;
     }

@@ -1,6 +1,8 @@
 // libsndfile behind juce::AudioFormatReader, through virtual I/O on JUCE's stream.
 #include "formats/SndfileFormat.h"
 
+#include "formats/InterleavedSamples.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -142,14 +144,7 @@ public:
             if (got <= 0)
                 break;
 
-            for (int ch = 0; ch < numDest; ++ch)
-            {
-                if (dest[ch] == nullptr)
-                    continue;
-                auto* out = reinterpret_cast<float*> (dest[ch]) + destOffset;
-                for (int i = 0; i < got; ++i)
-                    out[i] = ch < channels ? scratch[(size_t) (i * channels + ch)] : 0.0f;
-            }
+            InterleavedSamples::spread (scratch.data(), channels, got, dest, numDest, destOffset);
 
             start += got;
             position += got;
@@ -158,9 +153,7 @@ public:
         }
 
         // Whatever the file does not hold is silence.
-        for (int ch = 0; ch < numDest; ++ch)
-            if (dest[ch] != nullptr && numSamples > 0)
-                std::fill_n (reinterpret_cast<float*> (dest[ch]) + destOffset, numSamples, 0.0f);
+        InterleavedSamples::silence (dest, numDest, destOffset, numSamples);
 
         return true;
     }

@@ -343,18 +343,7 @@ TEST (Fuzz, CraftedFilesStayWithinTheMemoryBudget)
     // The widest header accepted: 64 channels at 768 kHz, 32-bit, with a data chunk
     // that claims 4 GB and a file of a few frames.
     juce::MemoryOutputStream wav;
-    wav.write ("RIFF", 4);
-    wav.writeInt (-1);
-    wav.write ("WAVEfmt ", 8);
-    wav.writeInt (16);
-    wav.writeShort (1);
-    wav.writeShort (64);
-    wav.writeInt (768000);
-    wav.writeInt (768000 * 256);
-    wav.writeShort (256);
-    wav.writeShort (32);
-    wav.write ("data", 4);
-    wav.writeInt (-16);
+    wav << fuzz::pcmWavHeader (64, 768000, 32, 0xffffffff, 0xfffffff0);
     for (int i = 0; i < 256 * 64; ++i)
         wav.writeByte ((char) i);
     const auto widest = temp.getFile ("widest.wav");

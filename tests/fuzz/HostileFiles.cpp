@@ -118,6 +118,28 @@ juce::MemoryBlock text (const char* s)
 }
 } // namespace
 
+juce::MemoryBlock pcmWavHeader (int channels, int rate, int bits, juce::uint32 riffSizeClaim,
+                                juce::uint32 dataSizeClaim)
+{
+    return bytes (
+        [&] (auto& out)
+        {
+            const int frameBytes = channels * bits / 8;
+            out.write ("RIFF", 4);
+            out.writeInt ((int) riffSizeClaim);
+            out.write ("WAVEfmt ", 8);
+            out.writeInt (16);
+            out.writeShort (1);
+            out.writeShort ((short) channels);
+            out.writeInt (rate);
+            out.writeInt (rate * frameBytes);
+            out.writeShort ((short) frameBytes);
+            out.writeShort ((short) bits);
+            out.write ("data", 4);
+            out.writeInt ((int) dataSizeClaim);
+        });
+}
+
 juce::MemoryBlock riffChunk (const char* id, const juce::MemoryBlock& data, juce::int64 claimedSize)
 {
     return bytes (

@@ -48,6 +48,10 @@ std::vector<HostileTagFile> hostileTagFiles (const juce::File& folder, const juc
 juce::MemoryBlock wavWithChunks (const juce::MemoryBlock& before, const juce::MemoryBlock& after, int frames,
                                  int rate = 48000);
 
+/** The 44-byte header of a PCM WAV with the size fields given as they are to be claimed. */
+juce::MemoryBlock pcmWavHeader (int channels, int rate, int bits, juce::uint32 riffSizeClaim,
+                                juce::uint32 dataSizeClaim);
+
 /** One RIFF chunk: its four-character id, a size (the data's own when negative), the data. */
 juce::MemoryBlock riffChunk (const char* id, const juce::MemoryBlock& data, juce::int64 claimedSize = -1);
 

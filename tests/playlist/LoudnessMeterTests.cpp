@@ -1,6 +1,7 @@
 // Whole-file loudness against the EBU's own test cases (Tech 3341 for integrated
 // loudness, gating and true peak; Tech 3342 for loudness range), generated here.
 #include "formats/AudioFileValidation.h"
+#include "fuzz/HostileFiles.h"
 #include "playlist/LoudnessMeter.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistImporter.h"
@@ -336,20 +337,9 @@ TEST (LoudnessMeter, ALongFileDoesNotHoldUpNewFiles)
     const auto longFile = temp.getFile ("long.wav");
     const juce::int64 dataBytes = 1800LL * 48000 * 4;
     {
-        juce::MemoryOutputStream header;
-        header.write ("RIFF", 4);
-        header.writeInt ((int) (36 + dataBytes));
-        header.write ("WAVEfmt ", 8);
-        header.writeInt (16);
-        header.writeShort (1);
-        header.writeShort (2);
-        header.writeInt (48000);
-        header.writeInt (48000 * 4);
-        header.writeShort (4);
-        header.writeShort (16);
-        header.write ("data", 4);
-        header.writeInt ((int) dataBytes);
-        ASSERT_TRUE (longFile.replaceWithData (header.getData(), header.getDataSize()));
+        const auto header =
+            fuzz::pcmWavHeader (2, 48000, 16, (juce::uint32) (36 + dataBytes), (juce::uint32) dataBytes);
+        ASSERT_TRUE (longFile.replaceWithData (header.getData(), header.getSize()));
         std::filesystem::resize_file (longFile.getFullPathName().toStdString(), (std::uintmax_t) (44 + dataBytes));
     }
     const auto shortFile = temp.getFile ("short.wav");
