@@ -66,7 +66,15 @@ add_test(NAME Host.LV2InJalvFollowsJackTransportToTheSample
             "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/jalv-dawsync"
             "$<TARGET_FILE:PelkaDravishJackProbe>")
 
+# Ardour 7 headless: DAW-sync renders by its own exporter, the state through its
+# project, and a few exports in a row (scripts/ardour-exports.sh runs a hundred).
+add_test(NAME Host.LV2InArdourRendersAndSavesExactly
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/ardour-export.sh"
+            "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/ardour" 3)
+
 set_tests_properties(Host.VST3PassesArdoursScanner Host.LV2InJalvPassesAudioBitExactly
                      Host.LV2WindowInJalvShowsItsOwnUI Host.LV2InJalvRestoresPlaylistAndSettings
                      Host.LV2InJalvFollowsJackTransportToTheSample
     PROPERTIES LABELS host TIMEOUT 240)
+# An export that hangs waits out its 60 s before it is tried again.
+set_tests_properties(Host.LV2InArdourRendersAndSavesExactly PROPERTIES LABELS host TIMEOUT 600)
