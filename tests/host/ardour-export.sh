@@ -47,10 +47,11 @@ LUA
 
 timeout 120 ardour7-lua create.lua > create.log 2>&1 || { cat create.log; exit 1; }
 
-# Ardour's exporter itself sometimes dies (heap corruption in its export channels'
-# teardown) or hangs (its butler, at the start of an export), with or without a file
-# loaded in the plug-in; the cause is not found yet. An export that dies is tried again
-# (at most three times) and counted; with STRICT=1 (the long run) any death fails.
+# Debian's Ardour 7.3 exporter itself sometimes dies (heap corruption found when it
+# frees its export channels) or hangs (its butler, at the start of an export): about one
+# export in ten here, with this plug-in on the master bus, with Ardour's own a-delay in its
+# place, and with no plug-in at all. An export that dies is tried again (at most three
+# times) and counted; with STRICT=1 (the long run) any death fails.
 DEATHS=0
 export_range() { # start-frame frames output
     python3 "$TOOL" prepare "$WORK/session" "$1" "$2" "$URI" "$WORK/coded.wav"
