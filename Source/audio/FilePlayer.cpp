@@ -702,12 +702,11 @@ bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* 
         // file instead of playing silence where it is not decoded yet.
         if (offline && !s->isDecodedAhead (n))
         {
+            // Once woken, the read-ahead decodes until the ring is full or the file ends.
+            wakeReadAhead();
             const auto started = juce::Time::getMillisecondCounterHiRes();
             while (!s->isDecodedAhead (n) && juce::Time::getMillisecondCounterHiRes() - started < offlineWaitLimitMs)
-            {
-                wakeReadAhead();
                 std::this_thread::sleep_for (std::chrono::microseconds (50));
-            }
         }
 
         if (!s->consume (buffer, n))

@@ -17,8 +17,8 @@ constexpr double maxSampleRate = 768000.0;
 void registerFormats (juce::AudioFormatManager& formats);
 
 /** Why a reader's claims cannot be trusted, or an empty string when they can: a channel
-    count from 1 to maxChannels, a bit depth the format allows, a rate from 1 kHz to 768 kHz and a length that fits the
-   file's size. */
+    count from 1 to maxChannels, a bit depth the format allows, a rate from 1 kHz to
+    768 kHz and a length that fits the file's size. */
 juce::String checkReaderClaims (const juce::AudioFormatReader& reader, juce::int64 fileSizeInBytes);
 
 /** What a reader claims about its stream. Some decoders (FLAC) re-read their header

@@ -2,6 +2,7 @@
 #include "formats/Mpg123Format.h"
 
 #include "formats/InterleavedSamples.h"
+#include "formats/TagLocator.h"
 
 #include <mpg123.h>
 
@@ -126,23 +127,9 @@ private:
             return mpg123_length (handle);
 
         if (!hasInfoTag)
-            mpg123_set_filesize (handle, (off_t) juce::jmax<juce::int64> (0, fileSize - leadingTagBytes()));
+            mpg123_set_filesize (
+                handle, (off_t) juce::jmax<juce::int64> (0, fileSize - TagLocator::leadingId3v2Bytes (*input)));
         return mpg123_length (handle);
-    }
-
-    /** The size of an ID3v2 tag at the start of the stream, header and footer included. */
-    juce::int64 leadingTagBytes()
-    {
-        const auto before = input->getPosition();
-        unsigned char head[10] = {};
-        const bool whole = input->setPosition (0) && input->read (head, 10) == 10;
-        input->setPosition (before);
-
-        if (!whole || head[0] != 'I' || head[1] != 'D' || head[2] != '3' ||
-            ((head[6] | head[7] | head[8] | head[9]) & 0x80))
-            return 0;
-        const juce::int64 size = (head[6] << 21) | (head[7] << 14) | (head[8] << 7) | head[9];
-        return 10 + size + ((head[5] & 0x10) != 0 ? 10 : 0);
     }
 
     bool sameFormat()

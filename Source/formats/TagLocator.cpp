@@ -161,22 +161,9 @@ std::optional<Found> pictureInId3v2 (juce::InputStream& in, juce::int64 position
     return std::nullopt;
 }
 
-/** Size of an ID3v2 tag at the position, header and footer included; 0 when none. */
-juce::int64 id3v2SizeAt (juce::InputStream& in, juce::int64 position)
-{
-    const auto header = readAt (in, position, 10);
-    if (!header)
-        return 0;
-    const auto* h = static_cast<const juce::uint8*> (header->getData());
-    const auto size = syncsafe (h + 6);
-    if (!matches (h, "ID3", 3) || !size)
-        return 0;
-    return 10 + (juce::int64) *size + ((h[5] & 0x10) != 0 ? 10 : 0);
-}
-
 std::optional<Found> pictureInFlac (juce::InputStream& in)
 {
-    const auto start = id3v2SizeAt (in, 0);
+    const auto start = leadingId3v2Bytes (in);
     const auto magic = readAt (in, start, 4);
     if (!magic || !matches (static_cast<const juce::uint8*> (magic->getData()), "fLaC", 4))
         return std::nullopt;
@@ -255,6 +242,20 @@ std::optional<Found> pictureInChunks (juce::InputStream& in, bool riff)
     return std::nullopt;
 }
 } // namespace
+
+juce::int64 leadingId3v2Bytes (juce::InputStream& in)
+{
+    const auto before = in.getPosition();
+    const auto header = readAt (in, 0, 10);
+    in.setPosition (before);
+    if (!header)
+        return 0;
+    const auto* h = static_cast<const juce::uint8*> (header->getData());
+    const auto size = syncsafe (h + 6);
+    if (!matches (h, "ID3", 3) || !size)
+        return 0;
+    return 10 + (juce::int64) *size + ((h[5] & 0x10) != 0 ? 10 : 0);
+}
 
 std::optional<Found> findFirstPicture (juce::InputStream& in, const juce::String& extension)
 {

@@ -26,6 +26,10 @@ struct Found
     juce::MemoryBlock bytes;
 };
 
+/** The size of an ID3v2 tag at the start of the stream, header and footer included;
+    0 when there is none. The stream's position is left where it was. */
+juce::int64 leadingId3v2Bytes (juce::InputStream& in);
+
 /** The first picture of the file, in its own order: ID3v2 APIC frames of MP3, WAV and
     AIFF files, PICTURE blocks of FLAC files (then an ID3v2 tag in front of its stream).
     Nothing when there is none within the caps, or the structure around it is damaged.

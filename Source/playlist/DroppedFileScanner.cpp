@@ -1,6 +1,7 @@
 // A bounded, cycle-safe walk of dropped folders.
 #include "playlist/DroppedFileScanner.h"
 
+#include "formats/AudioFileValidation.h"
 #include "playlist/FileNameAlias.h"
 
 #include <algorithm>
@@ -151,8 +152,7 @@ std::string canonicalKey (const juce::File& file)
 
 bool isRegularFile (const juce::File& file)
 {
-    std::error_code error;
-    return std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error);
+    return AudioFileValidation::checkFileType (file).isEmpty();
 }
 
 const juce::StringArray& acceptedExtensions()

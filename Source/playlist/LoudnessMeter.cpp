@@ -109,7 +109,7 @@ std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, c
     }
 
     // An overflowing peak is not silence: say it is unknown.
-    if (!peakKnown || !std::isfinite (20.0 * std::log10 (peak > 0.0 ? peak : 1.0)))
+    if (!peakKnown)
     {
         m.truePeakDbtp = std::numeric_limits<double>::quiet_NaN();
         m.unknownBecause = "the true peak overflows";

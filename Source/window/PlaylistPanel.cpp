@@ -141,8 +141,10 @@ juce::String PlaylistPanel::describe (const Playlist::Item& item)
     if (m.error.isNotEmpty())
         return (m.missing ? "Missing: " : "Unreadable: ") + m.error;
 
+    // A dash for silence (no level at all), a question mark for a figure nobody can know.
+    const auto dash = juce::String::fromUTF8 ("\xe2\x80\x93");
     const auto level = m.silent ? juce::String ("Silent") : juce::String (m.rmsDb, 1) + " dB RMS";
-    const auto crest = m.silent ? juce::String::fromUTF8 ("\xe2\x80\x93") : juce::String (m.crestFactor, 1);
+    const auto crest = m.silent ? dash : juce::String (m.crestFactor, 1);
     const auto layout = m.numChannels == 1   ? juce::String ("Mono")
                         : m.numChannels == 2 ? juce::String ("Stereo")
                                              : juce::String (m.numChannels) + " ch";
@@ -157,12 +159,8 @@ juce::String PlaylistPanel::describe (const Playlist::Item& item)
     if (item.loudness)
     {
         const auto& l = *item.loudness;
-        // A dash for silence (no level at all), a question mark for a figure nobody can know.
-        const auto figure = [] (double v)
-        {
-            return std::isnan (v)      ? juce::String ("?")
-                   : std::isfinite (v) ? juce::String (v, 1)
-                                       : juce::String::fromUTF8 ("\xe2\x80\x93");
+        const auto figure = [&dash] (double v) {
+            return std::isnan (v) ? juce::String ("?") : std::isfinite (v) ? juce::String (v, 1) : dash;
         };
 
         if (std::isnan (l.integratedLufs) && std::isnan (l.truePeakDbtp))
