@@ -55,6 +55,10 @@ add_test(NAME Host.LV2InJalvRestoresPlaylistAndSettings
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/lv2-jalv-state.sh"
             "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/jalv-state")
 
+add_test(NAME Host.LV2WindowFitsJalvQt5AndGtk3AfterARestore
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/lv2-jalv-resize.sh"
+            "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/jalv-resize")
+
 # A JACK client that moves the JACK transport and records the plug-in's output.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PELKA_JACK REQUIRED IMPORTED_TARGET jack)
@@ -74,6 +78,7 @@ add_test(NAME Host.LV2InArdourRendersAndSavesExactly
 
 set_tests_properties(Host.VST3PassesArdoursScanner Host.LV2InJalvPassesAudioBitExactly
                      Host.LV2WindowInJalvShowsItsOwnUI Host.LV2InJalvRestoresPlaylistAndSettings
+                     Host.LV2WindowFitsJalvQt5AndGtk3AfterARestore
                      Host.LV2InJalvFollowsJackTransportToTheSample
     PROPERTIES LABELS host TIMEOUT 240)
 # An export that hangs waits out its 60 s before it is tried again.

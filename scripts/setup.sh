@@ -26,6 +26,8 @@ PACKAGES=(
   libfftw3-dev
   # independent hosts for the end-to-end tests: JACK + jalv + ecasound, Ardour's VST3 scanner
   jackd2 jalv ecasound ardour xdotool imagemagick python3
+  # jalv.qt5 embeds an X11 plug-in window through the first; xwininfo reads window trees
+  libqt5x11extras5 x11-utils
 )
 
 SUDO=()

@@ -2,6 +2,8 @@
 // dropped files.
 #include "window/PluginEditor.h"
 
+#include "window/HostWindowFit.h"
+
 #include "look/EmbeddedFonts.h"
 #include "look/Theme.h"
 #include "playlist/DroppedFileScanner.h"
@@ -10,6 +12,9 @@ namespace
 {
 constexpr int maxPairsPerTick = 8192;
 constexpr int tickMs = 16;
+// After the window opens or a state resizes it, how long (in ticks) and how often
+// the editor looks whether its host's window shows all of it.
+constexpr int hostFitTicks = 64, hostFitEveryTicks = 8;
 
 // The window's layout, from its edges.
 constexpr int margin = 15, playlistWidth = 250, columnGap = 15, bottomPanelHeight = 105, controlsColumnWidth = 280,
@@ -116,6 +121,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
 
     appliedSettingsSerial = audioProcessor.getViewSettingsSerial();
     applySettings (audioProcessor.getViewSettings());
+    checkHostFitSoon();
     startTimer (tickMs);
 }
 
@@ -166,6 +172,24 @@ void PelkaDravishAudioProcessorEditor::applySettings (const ViewSettings& v)
     setSize (v.windowWidth, v.windowHeight);
     resized();
     applyingSettings = false;
+}
+
+void PelkaDravishAudioProcessorEditor::checkHostFitSoon()
+{
+    // Only a plug-in window sits inside another program's window.
+    const auto wrapper = audioProcessor.wrapperType;
+    if (wrapper != juce::AudioProcessor::wrapperType_Standalone &&
+        wrapper != juce::AudioProcessor::wrapperType_Undefined)
+        hostFitTicksLeft = hostFitTicks;
+}
+
+void PelkaDravishAudioProcessorEditor::fitHostWindow()
+{
+    // The size request went to the host with setSize; a host that did not grow its
+    // window gets an editor of the size it shows rather than one cut off.
+    if (const auto shown = HostWindowFit::clippedSize (*this))
+        setSize (juce::jmax (ViewSettings::minWidth, shown->getWidth()),
+                 juce::jmax (ViewSettings::minHeight, shown->getHeight()));
 }
 
 void PelkaDravishAudioProcessorEditor::storeSettings()
@@ -301,7 +325,11 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
     {
         appliedSettingsSerial = serial;
         applySettings (audioProcessor.getViewSettings());
+        checkHostFitSoon();
     }
+
+    if (hostFitTicksLeft > 0 && --hostFitTicksLeft % hostFitEveryTicks == 0)
+        fitHostWindow();
 
     if (audioProcessor.getSampleRate() > 0.0)
     {

@@ -57,12 +57,17 @@ private:
     /** Writes the controls' state back into the processor, to be saved with the project. */
     void storeSettings();
     void showViewMode (int mode);
+    /** Looks for a while whether the host's window shows the whole editor. */
+    void checkHostFitSoon();
+    /** Shrinks the editor to what the host's window shows, when it shows less. */
+    void fitHostWindow();
     /** The playlist's column at a window width. */
     static int playlistWidthFor (int windowWidth);
 
     bool applyingSettings = true; // until the saved settings are applied: construction must not overwrite them
     juce::uint32 appliedSettingsSerial = 0;
     int viewMode = 0;
+    int hostFitTicksLeft = 0;
     float peakDecay = ViewSettings{}.peakDecayDbPerSecond; // set only by a restored state
     std::vector<float> drainLeft, drainRight;
     int pairsSinceRow = 0; // the audio the next sonogram row stands for, frozen time included
