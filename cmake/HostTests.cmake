@@ -70,16 +70,21 @@ add_test(NAME Host.LV2InJalvFollowsJackTransportToTheSample
             "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/jalv-dawsync"
             "$<TARGET_FILE:PelkaDravishJackProbe>")
 
-# Ardour 7 headless: DAW-sync renders by its own exporter, the state through its
-# project, and a few exports in a row (scripts/ardour-exports.sh runs a hundred).
+# Ardour 7 headless, the LV2 and the VST3: a test signal through the plug-in, DAW-sync
+# renders by its own exporter, the state through its project, and a few exports in a
+# row (scripts/ardour-exports.sh runs a hundred).
 add_test(NAME Host.LV2InArdourRendersAndSavesExactly
-    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/ardour-export.sh"
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/ardour-export.sh" lv2
             "$<TARGET_FILE_DIR:PelkaDravish_LV2>" "${LV2_URI}" "${PELKA_HOST_WORK}/ardour" 3)
+add_test(NAME Host.VST3InArdourRendersAndSavesExactly
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/ardour-export.sh" vst3
+            "$<TARGET_FILE_DIR:PelkaDravish_VST3>/../.." PelkaDravish "${PELKA_HOST_WORK}/ardour-vst3" 2)
 
 set_tests_properties(Host.VST3PassesArdoursScanner Host.LV2InJalvPassesAudioBitExactly
                      Host.LV2WindowInJalvShowsItsOwnUI Host.LV2InJalvRestoresPlaylistAndSettings
                      Host.LV2WindowFitsJalvQt5AndGtk3AfterARestore
                      Host.LV2InJalvFollowsJackTransportToTheSample
     PROPERTIES LABELS host TIMEOUT 240)
-# An export that hangs waits out its 60 s before it is tried again.
-set_tests_properties(Host.LV2InArdourRendersAndSavesExactly PROPERTIES LABELS host TIMEOUT 600)
+# An export that hangs waits out its 30 s before it is tried again.
+set_tests_properties(Host.LV2InArdourRendersAndSavesExactly Host.VST3InArdourRendersAndSavesExactly
+    PROPERTIES LABELS host TIMEOUT 600)
