@@ -116,7 +116,7 @@ void BM_WaterfallAddRow (benchmark::State& state)
     SpectrumComponent spectrum;
     feed (spectrum, 4);
     for (auto _ : state)
-        view.addRow (spectrum.spectrumDbL, spectrum.spectrumDbR);
+        view.addRow (spectrum.getEngine());
 }
 
 void BM_FillViewBaseline (benchmark::State& state)
@@ -166,7 +166,7 @@ void BM_WaterfallPaint (benchmark::State& state)
     for (int row = 0; row < 256; ++row)
     {
         feed (spectrum, 1);
-        view.addRow (spectrum.spectrumDbL, spectrum.spectrumDbR);
+        view.addRow (spectrum.getEngine());
     }
     paintRepeatedly (state, view);
 }

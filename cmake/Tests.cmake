@@ -16,7 +16,7 @@ add_executable(PelkaDravishTests
     tests/fuzz/FuzzTests.cpp
     tests/fuzz/HostileFiles.cpp)
 # The unit tests mirror the layers of Source/.
-foreach(layer audio formats playlist state views look window)
+foreach(layer analysis audio formats playlist state views look window)
     add_subdirectory(tests/${layer})
 endforeach()
 

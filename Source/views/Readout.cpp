@@ -1,6 +1,7 @@
 // Note names and spectrum readings for the hover readouts.
 #include "views/Readout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Readout
@@ -46,44 +47,65 @@ Peak interpolatePeak (const float* db, int numBins, int bin)
     return {(double) bin + p, b - 0.25 * (a - c) * p};
 }
 
-SpectrumReading readSpectrum (const float* leftDb, const float* rightDb, int numBins, int fftSize, double sampleRate,
-                              const FrequencyAxis& axis, float x, float width, float snapPixels)
+SpectrumReading readSpectrum (const Curve& curve, const FrequencyAxis& axis, float x, float width, float snapPixels)
 {
     SpectrumReading r;
-    r.resolution = sampleRate / fftSize;
-    const auto binOf = [&] (float px)
+    const int n = curve.size;
+    if (n <= 0)
+        return r;
+
+    // The point nearest a frequency.
+    const auto pointOf = [&] (float px)
     {
-        const double f = axis.toFrequency (px, width);
-        return juce::jlimit (0, numBins - 1, (int) std::lround (f / r.resolution));
+        const float f = axis.toFrequency (px, width);
+        const auto* end = curve.frequencies + n;
+        const auto* above = std::lower_bound (curve.frequencies, end, f);
+        if (above == end)
+            return n - 1;
+        if (above == curve.frequencies)
+            return 0;
+        return (f - *(above - 1) <= *above - f) ? (int) (above - 1 - curve.frequencies)
+                                                : (int) (above - curve.frequencies);
     };
 
     // The loudest local peak of either channel within reach of the cursor.
-    const int lo = binOf (x - snapPixels), hi = binOf (x + snapPixels);
+    const int lo = pointOf (x - snapPixels), hi = pointOf (x + snapPixels);
     int best = -1;
     float bestDb = -1.0e9f;
-    for (int b = juce::jmax (1, lo); b <= juce::jmin (numBins - 2, hi); ++b)
-        for (const float* db : {leftDb, rightDb})
+    for (int b = juce::jmax (1, lo); b <= juce::jmin (n - 2, hi); ++b)
+        for (const float* db : {curve.leftDb, curve.rightDb})
             if (db[b] > db[b - 1] && db[b] >= db[b + 1] && db[b] > bestDb)
             {
                 bestDb = db[b];
                 best = b;
             }
 
+    // A place between points, as a frequency between theirs.
+    const auto frequencyAt = [&] (double place)
+    {
+        const int k = juce::jlimit (0, n - 1, (int) std::floor (place));
+        if (k >= n - 1)
+            return (double) curve.frequencies[n - 1];
+        return curve.frequencies[k] + (place - k) * (double) (curve.frequencies[k + 1] - curve.frequencies[k]);
+    };
+
     if (best >= 0)
     {
-        const auto left = interpolatePeak (leftDb, numBins, best), right = interpolatePeak (rightDb, numBins, best);
+        const auto left = interpolatePeak (curve.leftDb, n, best), right = interpolatePeak (curve.rightDb, n, best);
         const bool leftLouder = left.db >= right.db;
-        r.frequency = (leftLouder ? left.bin : right.bin) * r.resolution;
+        r.frequency = frequencyAt (leftLouder ? left.bin : right.bin);
+        r.resolution = curve.resolutions[best];
         r.leftDb = left.db;
         r.rightDb = right.db;
         r.onPeak = true;
         return r;
     }
 
-    const int b = binOf (x);
+    const int b = pointOf (x);
     r.frequency = axis.toFrequency (x, width);
-    r.leftDb = leftDb[b];
-    r.rightDb = rightDb[b];
+    r.resolution = curve.resolutions[b];
+    r.leftDb = curve.leftDb[b];
+    r.rightDb = curve.rightDb[b];
     return r;
 }
 } // namespace Readout

@@ -32,14 +32,25 @@ Peak interpolatePeak (const float* db, int numBins, int bin);
 struct SpectrumReading
 {
     double frequency = 0.0;  // Hz
-    double resolution = 0.0; // Hz, one bin
+    double resolution = 0.0; // Hz, one bin of the transform behind the point
     double leftDb = 0.0, rightDb = 0.0;
     bool onPeak = false; // snapped to a peak near the cursor
+};
+
+/** A spectrum as drawn: points in rising frequency with both channels' levels and the
+    bin width behind each. */
+struct Curve
+{
+    const float* frequencies = nullptr;
+    const float* leftDb = nullptr;
+    const float* rightDb = nullptr;
+    const float* resolutions = nullptr;
+    int size = 0;
 };
 
 /** What the spectrum shows at x: the frequency under the cursor and each channel's level
     there, or, when a peak lies within snapPixels of the cursor, that peak's interpolated
     frequency and levels. */
-SpectrumReading readSpectrum (const float* leftDb, const float* rightDb, int numBins, int fftSize, double sampleRate,
-                              const FrequencyAxis& axis, float x, float width, float snapPixels = 6.0f);
+SpectrumReading readSpectrum (const Curve& curve, const FrequencyAxis& axis, float x, float width,
+                              float snapPixels = 6.0f);
 } // namespace Readout

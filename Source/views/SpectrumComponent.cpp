@@ -27,45 +27,45 @@ constexpr LogLine logLines[] = {{20.0f, "20"},     {50.0f, "50"},     {100.0f, "
 
 } // namespace
 
-SpectrumComponent::SpectrumComponent() :
-    pointsL ((size_t) numBins), pointsR ((size_t) numBins), peakPointsL ((size_t) numBins),
-    peakPointsR ((size_t) numBins)
+SpectrumComponent::SpectrumComponent()
 {
     setOpaque (true); // every pixel is painted: the window need not paint beneath
+    engine.prepare (sampleRate, {});
+    pointsChanged();
+}
 
-    for (int i = 0; i < fftSize; ++i)
-    {
-        const double r = (double) i / (double) (fftSize - 1);
-        const double w = 0.35875 - 0.48829 * std::cos (2.0 * juce::MathConstants<double>::pi * r) +
-                         0.14128 * std::cos (4.0 * juce::MathConstants<double>::pi * r) -
-                         0.01168 * std::cos (6.0 * juce::MathConstants<double>::pi * r);
-        window[(size_t) i] = (float) w;
-    }
-
-    spectrumDbL.fill (-180.0f);
-    spectrumDbR.fill (-180.0f);
-    peakDbL.fill (-180.0f);
-    peakDbR.fill (-180.0f);
+void SpectrumComponent::pointsChanged()
+{
+    const auto n = (size_t) engine.size();
+    peakDbL.assign (n, SpectrumEngine::floorDb);
+    peakDbR.assign (n, SpectrumEngine::floorDb);
+    for (auto* points : {&pointsL, &pointsR, &peakPointsL, &peakPointsR})
+        points->resize (n);
+    repaint();
 }
 
 bool SpectrumComponent::pushSamples (const float* left, const float* right, int numSamples)
 {
-    bool analysed = false, changed = false;
-    frameMaxDbL.fill (std::numeric_limits<float>::quiet_NaN());
-    frameMaxDbR.fill (std::numeric_limits<float>::quiet_NaN());
+    const bool analysed = engine.push (left, right, numSamples);
+    bool changed = engine.levelsChanged();
 
-    for (int i = 0; i < numSamples; ++i)
+    if (analysed && peakHold)
     {
-        fftFifoL[(size_t) fifoWritePos] = left[i];
-        fftFifoR[(size_t) fifoWritePos] = right[i];
-        fifoWritePos = (fifoWritePos + 1) % fftSize;
-
-        if (++samplesSinceLastFFT >= hopSize)
+        // Falls back by the decay over the audio just pushed, unless the new level is higher.
+        const auto fall = peakDecayDbPerSecond * (float) numSamples / (float) engine.getSampleRate();
+        const auto hold = [fall] (float peak, float level)
         {
-            samplesSinceLastFFT = 0;
-            changed = analyseFrame() || changed;
-            analysed = true;
+            const float fallen = std::max (SpectrumEngine::floorDb, peak - fall);
+            return level > fallen ? level : fallen; // NaN never wins
+        };
+        const float* l = engine.levels (0);
+        const float* r = engine.levels (1);
+        for (size_t p = 0; p < peakDbL.size(); ++p)
+        {
+            peakDbL[p] = hold (peakDbL[p], l[p]);
+            peakDbR[p] = hold (peakDbR[p], r[p]);
         }
+        changed = true;
     }
 
     // A settled spectrum (silence, a steady tone) draws the same curves again: leave them.
@@ -75,60 +75,17 @@ bool SpectrumComponent::pushSamples (const float* left, const float* right, int 
     return analysed;
 }
 
-bool SpectrumComponent::analyseFrame()
+void SpectrumComponent::setAnalysisSettings (const SpectrumEngine::Settings& settings)
 {
-    // Oldest sample first: the ring's write position is also its oldest entry.
-    const auto head = (size_t) fifoWritePos;
-    const auto firstPart = (size_t) fftSize - head;
+    if (SpectrumEngine::sanitised (settings) == engine.getSettings())
+        return;
+    engine.prepare (sampleRate, settings);
+    pointsChanged();
+}
 
-    const auto windowFrame = [&] (const std::array<float, fftSize>& fifo, std::array<float, 2 * fftSize>& data)
-    {
-        juce::FloatVectorOperations::multiply (data.data(), fifo.data() + head, window.data(), (int) firstPart);
-        juce::FloatVectorOperations::multiply (data.data() + firstPart, fifo.data(), window.data() + firstPart,
-                                               (int) head);
-        std::fill (data.begin() + fftSize, data.end(), 0.0f);
-        forwardFFT.performFrequencyOnlyForwardTransform (data.data());
-    };
-
-    windowFrame (fftFifoL, fftDataL);
-    windowFrame (fftFifoR, fftDataR);
-
-    bool changed = false;
-
-    for (size_t b = 0; b < (size_t) numBins; ++b)
-    {
-        // DC and Nyquist have no mirror image in the other half of the transform: they
-        // take half the one-sided factor of 2.
-        const float scale = (b == 0 || b == (size_t) numBins - 1) ? 0.5f * magnitudeScale : magnitudeScale;
-        const float l = 20.0f * std::log10 (std::max (magnitudeFloor, fftDataL[b] * scale));
-        const float r = 20.0f * std::log10 (std::max (magnitudeFloor, fftDataR[b] * scale));
-        // Compared as bits, so a NaN bin that stays NaN counts as unchanged.
-        changed = changed || std::memcmp (&l, &spectrumDbL[b], sizeof (float)) != 0 ||
-                  std::memcmp (&r, &spectrumDbR[b], sizeof (float)) != 0;
-        spectrumDbL[b] = l;
-        spectrumDbR[b] = r;
-
-        if (peakHold)
-        {
-            // Falls back by one hop's worth of the decay, unless the new level is higher.
-            const auto fall = peakDecayDbPerSecond * (float) hopSize / (float) sampleRate;
-            const auto hold = [fall] (float peak, float level)
-            {
-                const float fallen = std::max (-180.0f, peak - fall);
-                return level > fallen ? level : fallen; // NaN never wins
-            };
-            peakDbL[b] = hold (peakDbL[b], l);
-            peakDbR[b] = hold (peakDbR[b], r);
-            changed = true;
-        }
-        // NaN never wins: a bin that was finite in any frame keeps that level.
-        if (l > frameMaxDbL[b] || !(frameMaxDbL[b] == frameMaxDbL[b]))
-            frameMaxDbL[b] = l;
-        if (r > frameMaxDbR[b] || !(frameMaxDbR[b] == frameMaxDbR[b]))
-            frameMaxDbR[b] = r;
-    }
-
-    return changed;
+void SpectrumComponent::resetAverage()
+{
+    engine.resetAverage();
 }
 
 void SpectrumComponent::setPeakHold (bool shouldHold)
@@ -147,22 +104,15 @@ void SpectrumComponent::setPeakDecay (float decibelsPerSecond)
 
 void SpectrumComponent::resetPeaks()
 {
-    peakDbL.fill (-180.0f);
-    peakDbR.fill (-180.0f);
+    std::fill (peakDbL.begin(), peakDbL.end(), SpectrumEngine::floorDb);
+    std::fill (peakDbR.begin(), peakDbR.end(), SpectrumEngine::floorDb);
     repaint();
 }
 
 void SpectrumComponent::clear()
 {
     resetPeaks();
-    fftFifoL.fill (0.0f);
-    fftFifoR.fill (0.0f);
-    fftDataL.fill (0.0f);
-    fftDataR.fill (0.0f);
-    spectrumDbL.fill (-180.0f);
-    spectrumDbR.fill (-180.0f);
-    fifoWritePos = 0;
-    samplesSinceLastFFT = 0;
+    engine.clear();
     repaint();
 }
 
@@ -174,7 +124,8 @@ void SpectrumComponent::setSampleRate (double newSampleRate)
         return;
 
     sampleRate = newSampleRate;
-    repaint();
+    engine.prepare (sampleRate, engine.getSettings());
+    pointsChanged();
 }
 
 void SpectrumComponent::setDbRange (float minimum, float maximum)
@@ -277,19 +228,23 @@ void SpectrumComponent::paint (juce::Graphics& g)
     if (!canvas.begin (g, *this, [&] (juce::Graphics& bg) { paintGrid (bg, w, h); }))
         return;
 
-    for (int b = 0; b < numBins; ++b)
+    const int n = engine.size();
+    const float* f = engine.frequencies();
+    const float* l = engine.levels (0);
+    const float* r = engine.levels (1);
+    for (int p = 0; p < n; ++p)
     {
-        const float x = frequencyToX ((float) sampleRate * (float) b * (1.0f / (float) fftSize), w);
-        pointsL[(size_t) b] = {x, levelToY (spectrumDbL[(size_t) b], h)};
-        pointsR[(size_t) b] = {x, levelToY (spectrumDbR[(size_t) b], h)};
+        const float x = frequencyToX (f[p], w);
+        pointsL[(size_t) p] = {x, levelToY (l[p], h)};
+        pointsR[(size_t) p] = {x, levelToY (r[p], h)};
     }
 
     if (peakHold)
     {
-        for (int b = 0; b < numBins; ++b)
+        for (int p = 0; p < n; ++p)
         {
-            peakPointsL[(size_t) b] = {pointsL[(size_t) b].x, levelToY (peakDbL[(size_t) b], h)};
-            peakPointsR[(size_t) b] = {pointsR[(size_t) b].x, levelToY (peakDbR[(size_t) b], h)};
+            peakPointsL[(size_t) p] = {pointsL[(size_t) p].x, levelToY (peakDbL[(size_t) p], h)};
+            peakPointsR[(size_t) p] = {pointsR[(size_t) p].x, levelToY (peakDbR[(size_t) p], h)};
         }
         canvas.drawThinLine (peakPointsL, Theme::leftChannel().withAlpha ((juce::uint8) 0x80));
         canvas.drawThinLine (peakPointsR, Theme::rightChannel().withAlpha ((juce::uint8) 0x80));
@@ -299,8 +254,9 @@ void SpectrumComponent::paint (juce::Graphics& g)
     canvas.drawTrace (pointsR, Theme::rightChannel(), 0xcc);
     canvas.finish (g);
 
-    ViewPainting::drawOverlay (g, "FREQUENCY DOMAIN / SPECTRUM", hover,
-                               hover ? readoutLines (readingAt (hover->x)) : juce::StringArray(), w, h);
+    ViewPainting::drawOverlay (
+        g, "FREQUENCY DOMAIN / SPECTRUM", hover,
+        hover ? readoutLines (readingAt (hover->x), engine.getSettings().tiltDbPerOctave) : juce::StringArray(), w, h);
 }
 
 void SpectrumComponent::mouseMove (const juce::MouseEvent& e)
@@ -321,13 +277,17 @@ void SpectrumComponent::showReadoutAt (std::optional<juce::Point<float>> cursor)
 
 Readout::SpectrumReading SpectrumComponent::readingAt (float x) const
 {
-    return Readout::readSpectrum (spectrumDbL.data(), spectrumDbR.data(), numBins, fftSize, sampleRate,
-                                  FrequencyAxis{minFreq, maxFreq, logScale}, x, (float) getWidth());
+    const Readout::Curve curve{engine.frequencies(), engine.levels (0), engine.levels (1), engine.resolutions(),
+                               engine.size()};
+    return Readout::readSpectrum (curve, FrequencyAxis{minFreq, maxFreq, logScale}, x, (float) getWidth());
 }
 
-juce::StringArray SpectrumComponent::readoutLines (const Readout::SpectrumReading& r)
+juce::StringArray SpectrumComponent::readoutLines (const Readout::SpectrumReading& r, float tiltDbPerOctave)
 {
-    return {Readout::hertz (r.frequency) + (r.onPeak ? " (peak)" : "") + juce::String::fromUTF8 ("  \xc2\xb1") +
-                juce::String (r.resolution / 2.0, 1) + " Hz",
-            Readout::noteName (r.frequency), Readout::levels (r.leftDb, r.rightDb)};
+    juce::StringArray lines{Readout::hertz (r.frequency) + (r.onPeak ? " (peak)" : "") +
+                                juce::String::fromUTF8 ("  \xc2\xb1") + juce::String (r.resolution / 2.0, 1) + " Hz",
+                            Readout::noteName (r.frequency), Readout::levels (r.leftDb, r.rightDb)};
+    if (tiltDbPerOctave > 0.0f)
+        lines.add ("tilted +" + juce::String (tiltDbPerOctave, 1) + " dB/oct around 1 kHz");
+    return lines;
 }

@@ -1,53 +1,54 @@
-// Frequency-domain view: frames the incoming pairs every 512 samples into
-// Blackman-Harris windowed 2048-point FFTs and draws both channels' dB curves.
+// Frequency-domain view: draws both channels' curves from the spectrum engine, with the
+// peak hold, the grid and the hover readout.
 #pragma once
 
+#include "analysis/SpectrumEngine.h"
 #include "views/Readout.h"
 #include "views/ViewCanvas.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <optional>
 #include <vector>
 
 class SpectrumComponent : public juce::Component
 {
 public:
-    static constexpr int fftOrder = 11;
-    static constexpr int fftSize = 1 << fftOrder;
-    static constexpr int numBins = fftSize / 2 + 1;
-    static constexpr int hopSize = 512;
-    static constexpr float magnitudeScale = 0.0027221255f; // 2 / (2048 * 0.35875)
-    static constexpr float magnitudeFloor = 1e-9f;
-
     SpectrumComponent();
     ~SpectrumComponent() override = default;
 
     void paint (juce::Graphics&) override;
     void resized() override {}
 
-    /** Appends the pairs and analyses a frame every 512 of them; returns true when at
-        least one frame was analysed, and repaints when a frame changed the curves. */
+    /** Appends the pairs to the analysis; returns true when at least one frame was
+        analysed, and repaints when the curves changed. */
     bool pushSamples (const float* left, const float* right, int numSamples);
 
-    /** Each bin's highest level over every frame the last pushSamples analysed, so a
-        sonogram row per call loses nothing of the frames in between. */
-    const std::array<float, numBins>& getLastPushMaximumL() const { return frameMaxDbL; }
-    const std::array<float, numBins>& getLastPushMaximumR() const { return frameMaxDbR; }
+    /** The analysis behind the curves. */
+    const SpectrumEngine& getEngine() const { return engine; }
+    /** Resolution, averaging, smoothing and tilt; the curves and peaks start afresh when
+        the points change. */
+    void setAnalysisSettings (const SpectrumEngine::Settings& settings);
+    /** Starts the average afresh (the infinite average's reset). */
+    void resetAverage();
 
-    /** Empties the input rings and shows silence; display settings are kept. */
+    /** Each point's highest level over every frame the last pushSamples analysed, so a
+        sonogram row per call loses nothing of the frames in between. */
+    const float* getLastPushMaximumL() const { return engine.pushMaximum (0); }
+    const float* getLastPushMaximumR() const { return engine.pushMaximum (1); }
+
+    /** Empties the analysis and shows silence; display settings are kept. */
     void clear();
 
-    /** Peak hold: a fainter trace per channel at each bin's highest level, falling back
+    /** Peak hold: a fainter trace per channel at each point's highest level, falling back
         at the given rate; a click on the view starts it afresh. */
     void setPeakHold (bool shouldHold);
     void setPeakDecay (float decibelsPerSecond);
     void resetPeaks();
     bool isHoldingPeaks() const { return peakHold; }
-    const std::array<float, numBins>& getPeaksL() const { return peakDbL; }
-    const std::array<float, numBins>& getPeaksR() const { return peakDbR; }
+    const std::vector<float>& getPeaksL() const { return peakDbL; }
+    const std::vector<float>& getPeaksR() const { return peakDbR; }
 
     void mouseDown (const juce::MouseEvent&) override { resetPeaks(); }
 
@@ -59,7 +60,7 @@ public:
     /** Shows the readout for a cursor at this point, or hides it. */
     void showReadoutAt (std::optional<juce::Point<float>> cursor);
     /** The readout's lines for a reading, as drawn. */
-    static juce::StringArray readoutLines (const Readout::SpectrumReading& reading);
+    static juce::StringArray readoutLines (const Readout::SpectrumReading& reading, float tiltDbPerOctave = 0.0f);
 
     void setSampleRate (double newSampleRate);
     void setDbRange (float minimum, float maximum);
@@ -87,28 +88,21 @@ public:
     /** Draws the traces with this instead of the rasteriser (see ViewCanvas). */
     void setTraceDrawer (ViewCanvas::TraceDrawer drawer) { canvas.setTraceDrawer (std::move (drawer)); }
 
-    juce::dsp::FFT forwardFFT{fftOrder};
-    std::array<float, fftSize> fftFifoL{}, fftFifoR{};
-    int fifoWritePos = 0;
-    int samplesSinceLastFFT = 0;
-    std::array<float, 2 * fftSize> fftDataL{}, fftDataR{};
-    std::array<float, numBins> spectrumDbL{}, spectrumDbR{};
-    std::array<float, numBins> frameMaxDbL{}, frameMaxDbR{};
-    std::array<float, numBins> peakDbL{}, peakDbR{};
     bool peakHold = false;
     std::optional<juce::Point<float>> hover;
     float peakDecayDbPerSecond = 12.0f;
-    std::array<float, fftSize> window{};
     bool logScale = false;
     float minDb = -180.0f, maxDb = 0.0f;
     float minFreq = 20.0f, maxFreq = 20000.0f;
     double sampleRate = 44100.0;
 
 private:
-    /** Returns whether the curves changed. */
-    bool analyseFrame();
+    /** Sizes the peaks and points for the engine's points. */
+    void pointsChanged();
     void paintGrid (juce::Graphics& g, float w, float h) const;
 
+    SpectrumEngine engine;
+    std::vector<float> peakDbL, peakDbR;
     ViewCanvas canvas;
     std::vector<juce::Point<float>> pointsL, pointsR, peakPointsL, peakPointsR;
 

@@ -7,33 +7,82 @@
 #include "views/Readout.h"
 #include "views/ViewPainting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-// Raw pixel access is exact here: the history is ARGB, its pixels either opaque or
-// transparent black, which premultiplication leaves unchanged.
-juce::PixelARGB* pixelRow (juce::Image::BitmapData& data, int row)
+// Below every level: a row made of it is black.
+constexpr float belowEverything = -1.0e9f;
+
+// NaN never wins: a cell keeps the loudest finite level of its points.
+float louder (float a, float b)
 {
-    return reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (row));
+    return (b > a || !(a == a)) ? b : a;
 }
 } // namespace
 
 WaterfallComponent::WaterfallComponent() :
-    historyImage (juce::Image::ARGB, numBins, historyRows, false, juce::SoftwareImageType()), newRow ((size_t) numBins),
-    levelsL ((size_t) (numBins * historyRows)), levelsR ((size_t) (numBins * historyRows)),
+    rowRanges ((size_t) historyRows, {minDb, maxDb}), rowCleared ((size_t) historyRows, 0),
     rowEnds ((size_t) historyRows)
 {
-    historyImage.clear (historyImage.getBounds(), juce::Colours::black);
+    // Until the first row, the cells of the default 2048-point spectrum, all black.
+    std::vector<float> f (1025), res (1025, (float) (sampleRate / 2048.0)), level (1025, belowEverything);
+    for (size_t b = 0; b < f.size(); ++b)
+        f[b] = (float) (b * sampleRate / 2048.0);
+    useCellsOf ({f.data(), level.data(), level.data(), res.data(), (int) f.size()});
+    std::fill (rowCleared.begin(), rowCleared.end(), 0);
     setOpaque (true); // every pixel is painted: the window need not paint beneath
+}
+
+void WaterfallComponent::useCellsOf (const Readout::Curve& spectrum)
+{
+    const int n = spectrum.size;
+    if (n <= 0 || (n == gridPoints && spectrum.frequencies[0] == gridFirst && spectrum.frequencies[n - 1] == gridLast))
+        return;
+
+    gridPoints = n;
+    gridFirst = spectrum.frequencies[0];
+    gridLast = spectrum.frequencies[n - 1];
+    pointsPerCell = (n + maxCells - 1) / maxCells;
+    const int cells = (n + pointsPerCell - 1) / pointsPerCell;
+
+    // Each cell reaches half-way to its neighbours' points, so the cells tile the axis.
+    const auto* f = spectrum.frequencies;
+    cellLow.resize ((size_t) cells);
+    cellHigh.resize ((size_t) cells);
+    cellCentre.resize ((size_t) cells);
+    cellWidth.resize ((size_t) cells);
+    for (int c = 0; c < cells; ++c)
+    {
+        const int first = c * pointsPerCell, last = std::min (n - 1, first + pointsPerCell - 1);
+        cellLow[(size_t) c] = first > 0 ? 0.5f * (f[first - 1] + f[first]) : f[0] - 0.5f * spectrum.resolutions[0];
+        cellHigh[(size_t) c] =
+            last < n - 1 ? 0.5f * (f[last] + f[last + 1]) : f[n - 1] + 0.5f * spectrum.resolutions[n - 1];
+        cellCentre[(size_t) c] = 0.5f * (f[first] + f[last]);
+        cellWidth[(size_t) c] = cellHigh[(size_t) c] - cellLow[(size_t) c];
+    }
+
+    newLeft.assign ((size_t) cells, belowEverything);
+    newRight.assign ((size_t) cells, belowEverything);
+    levelsL.assign ((size_t) (cells * historyRows), belowEverything);
+    levelsR.assign ((size_t) (cells * historyRows), belowEverything);
+
+    // Rows of other points cannot be shown on these: the history starts afresh.
+    clear();
 }
 
 juce::PixelARGB WaterfallComponent::colourForLevels (float leftDb, float rightDb) const
 {
-    const auto strength = [this] (float db)
+    return colourForLevels (leftDb, rightDb, minDb, maxDb);
+}
+
+juce::PixelARGB WaterfallComponent::colourForLevels (float leftDb, float rightDb, float lowDb, float highDb) const
+{
+    const auto strength = [lowDb, highDb] (float db)
     {
-        const float v = juce::jlimit (0.0f, 1.0f, ViewPainting::normalise (db, minDb, maxDb));
+        const float v = juce::jlimit (0.0f, 1.0f, ViewPainting::normalise (db, lowDb, highDb));
         return v * v;
     };
 
@@ -44,35 +93,54 @@ juce::PixelARGB WaterfallComponent::colourForLevels (float leftDb, float rightDb
     return juce::PixelARGB (255, channel (255.0f * b), channel (229.0f * a + 145.0f * b), channel (255.0f * a));
 }
 
-void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb,
-                                 int pairsSinceLastRow)
+void WaterfallComponent::addRow (const SpectrumEngine& engine, int pairsSinceLastRow)
 {
+    addRow ({engine.frequencies(), engine.pushMaximum (0), engine.pushMaximum (1), engine.resolutions(), engine.size()},
+            pairsSinceLastRow);
+}
+
+void WaterfallComponent::addRow (const Readout::Curve& spectrum, int pairsSinceLastRow)
+{
+    if (spectrum.size <= 0)
+        return;
     if (sampleRate > 0.0 && pairsSinceLastRow > 0)
         audioClock += (double) pairsSinceLastRow / sampleRate;
 
-    for (int x = 0; x < numBins; ++x)
-        newRow[(size_t) x] = colourForLevels (leftDb[(size_t) x], rightDb[(size_t) x]);
+    useCellsOf (spectrum);
 
+    const int cells = numCells();
+    for (int c = 0; c < cells; ++c)
     {
-        // The history's rows are a ring, newest at ringTop: scrolling moves no pixels.
-        juce::Image::BitmapData data (historyImage, juce::Image::BitmapData::readWrite);
-        const bool sameAsTop =
-            std::memcmp (pixelRow (data, ringTop), newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins) == 0;
-
-        // Every row already shows this: scrolling would change no pixel.
-        if (sameAsTop && identicalRowsOnTop >= historyRows)
-            return;
-
-        identicalRowsOnTop = sameAsTop ? identicalRowsOnTop + 1 : 1;
-
-        ringTop = (ringTop + historyRows - 1) % historyRows;
-        std::copy (leftDb.begin(), leftDb.end(), levelsL.begin() + ringTop * numBins);
-        std::copy (rightDb.begin(), rightDb.end(), levelsR.begin() + ringTop * numBins);
-        rowEnds[(size_t) ringTop] = audioClock;
-        rowsFilled = std::min (historyRows, rowsFilled + 1);
-
-        std::memcpy (pixelRow (data, ringTop), newRow.data(), sizeof (juce::PixelARGB) * (size_t) numBins);
+        const int first = c * pointsPerCell, last = std::min (spectrum.size - 1, first + pointsPerCell - 1);
+        float l = spectrum.leftDb[first], r = spectrum.rightDb[first];
+        for (int p = first + 1; p <= last; ++p)
+        {
+            l = louder (l, spectrum.leftDb[p]);
+            r = louder (r, spectrum.rightDb[p]);
+        }
+        newLeft[(size_t) c] = l;
+        newRight[(size_t) c] = r;
     }
+
+    // Every row already shows this: scrolling would change no pixel.
+    const auto topOffset = (size_t) (ringTop * cells);
+    const bool sameAsTop =
+        rowCleared[(size_t) ringTop] == 0 && rowRanges[(size_t) ringTop] == std::pair{minDb, maxDb} &&
+        std::memcmp (levelsL.data() + topOffset, newLeft.data(), sizeof (float) * (size_t) cells) == 0 &&
+        std::memcmp (levelsR.data() + topOffset, newRight.data(), sizeof (float) * (size_t) cells) == 0;
+    if (sameAsTop && identicalRowsOnTop >= historyRows)
+        return;
+    identicalRowsOnTop = sameAsTop ? identicalRowsOnTop + 1 : 1;
+
+    // The rows are a ring, newest at ringTop: scrolling moves nothing.
+    ringTop = (ringTop + historyRows - 1) % historyRows;
+    const auto offset = (size_t) (ringTop * cells);
+    std::copy (newLeft.begin(), newLeft.end(), levelsL.begin() + (std::ptrdiff_t) offset);
+    std::copy (newRight.begin(), newRight.end(), levelsR.begin() + (std::ptrdiff_t) offset);
+    rowRanges[(size_t) ringTop] = {minDb, maxDb};
+    rowCleared[(size_t) ringTop] = 0;
+    rowEnds[(size_t) ringTop] = audioClock;
+    rowsFilled = std::min (historyRows, rowsFilled + 1);
 
     shownValid = false;
     if (displayValid)
@@ -81,17 +149,22 @@ void WaterfallComponent::addRow (const std::array<float, numBins>& leftDb, const
     repaint();
 }
 
-juce::Colour WaterfallComponent::historyColourAt (int bin, int rowsAgo) const
+juce::Colour WaterfallComponent::historyColourAt (int cell, int rowsAgo) const
 {
-    if (!juce::isPositiveAndBelow (bin, numBins) || !juce::isPositiveAndBelow (rowsAgo, historyRows))
+    if (!juce::isPositiveAndBelow (cell, numCells()) || !juce::isPositiveAndBelow (rowsAgo, historyRows))
         return {};
-    return historyImage.getPixelAt (bin, (ringTop + rowsAgo) % historyRows);
+    const int slot = (ringTop + rowsAgo) % historyRows;
+    if (rowCleared[(size_t) slot] != 0)
+        return juce::Colours::transparentBlack;
+    const auto index = (size_t) (slot * numCells() + cell);
+    const auto [low, high] = rowRanges[(size_t) slot];
+    return juce::Colour (colourForLevels (levelsL[index], levelsR[index], low, high).getUnpremultiplied());
 }
 
 void WaterfallComponent::clear()
 {
-    historyImage.clear (historyImage.getBounds(), juce::Colours::transparentBlack);
-    identicalRowsOnTop = historyRows;
+    std::fill (rowCleared.begin(), rowCleared.end(), 1);
+    identicalRowsOnTop = 0;
     rowsFilled = 0;
     invalidateDisplay();
     repaint();
@@ -105,16 +178,33 @@ void WaterfallComponent::invalidateDisplay()
 
 void WaterfallComponent::resampleRow (int slot)
 {
-    juce::Image::BitmapData src (historyImage, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData dst (displayImage, juce::Image::BitmapData::writeOnly);
-    const auto* from = pixelRow (src, slot);
     auto* to = reinterpret_cast<juce::PixelRGB*> (dst.getLinePointer (slot));
 
-    // A cleared row shows the window's background through it.
-    for (size_t j = 0; j < columnBins.size(); ++j)
+    // A cleared row shows the window's background.
+    if (rowCleared[(size_t) slot] != 0)
     {
+        for (size_t j = 0; j < columnCells.size(); ++j)
+            to[j].set (displayBackground);
+        return;
+    }
+
+    // Each column: the loudest of the cells it covers, per channel.
+    const auto offset = (size_t) (slot * numCells());
+    const float* l = levelsL.data() + offset;
+    const float* r = levelsR.data() + offset;
+    const auto [low, high] = rowRanges[(size_t) slot];
+    for (size_t j = 0; j < columnCells.size(); ++j)
+    {
+        const auto [first, last] = columnCells[j];
+        float left = l[first], right = r[first];
+        for (int c = first + 1; c <= last; ++c)
+        {
+            left = louder (left, l[c]);
+            right = louder (right, r[c]);
+        }
         to[j].set (displayBackground);
-        to[j].blend (from[columnBins[j]]);
+        to[j].blend (colourForLevels (left, right, low, high));
     }
 }
 
@@ -152,22 +242,25 @@ void WaterfallComponent::setLogScale (bool shouldBeLog)
     repaint();
 }
 
-int WaterfallComponent::binForColumn (int column, int width) const
+std::pair<int, int> WaterfallComponent::cellsForColumn (int column, int width) const
 {
-    if (!(sampleRate > 0.0) || width <= 0)
-        return 0;
+    const int cells = numCells();
+    if (cells == 0 || width <= 0)
+        return {0, 0};
 
-    // The column's centre on the spectrum's own axis, to the nearest bin: a tone lights
-    // the columns around the x where the spectrum draws its peak.
-    const float f = FrequencyAxis{minFreq, maxFreq, logScale}.toFrequency ((float) column + 0.5f, (float) width);
-    const double bin = std::round ((double) f * 2048.0 / sampleRate);
-
+    // The column's span on the spectrum's own axis, and every cell reaching into it: a
+    // tone lights the columns around the x where the spectrum draws its peak.
+    const FrequencyAxis axis{minFreq, maxFreq, logScale};
+    const float a = axis.toFrequency ((float) column, (float) width);
+    const float b = axis.toFrequency ((float) column + 1.0f, (float) width);
     // Also catches a degenerate log range (NaN).
-    if (!(bin > 0.0))
-        return 0;
-    if (bin >= (double) (numBins - 1))
-        return numBins - 1;
-    return (int) bin;
+    if (!(a <= b))
+        return {0, 0};
+
+    const int first = (int) (std::upper_bound (cellHigh.begin(), cellHigh.end(), a) - cellHigh.begin());
+    const int last = (int) (std::lower_bound (cellLow.begin(), cellLow.end(), b) - cellLow.begin()) - 1;
+    const int from = juce::jlimit (0, cells - 1, first);
+    return {from, juce::jlimit (from, cells - 1, last)};
 }
 
 void WaterfallComponent::paint (juce::Graphics& g)
@@ -200,9 +293,9 @@ void WaterfallComponent::paint (juce::Graphics& g)
 
     if (!displayValid)
     {
-        columnBins.resize ((size_t) pw);
+        columnCells.resize ((size_t) pw);
         for (int j = 0; j < pw; ++j)
-            columnBins[(size_t) j] = binForColumn (j, pw);
+            columnCells[(size_t) j] = cellsForColumn (j, pw);
 
         for (int r = 0; r < historyRows; ++r)
             resampleRow (r);
@@ -250,11 +343,11 @@ WaterfallComponent::Reading WaterfallComponent::readingAt (juce::Point<float> po
     if (w <= 0 || h <= 0 || !(sampleRate > 0.0))
         return r;
 
-    // The history row and bin under the point, as the picture maps them.
+    // The history row and the column's cells under the point, as the picture maps them.
     const int row = juce::jlimit (0, historyRows - 1, (int) std::floor (point.y * (float) historyRows / (float) h));
-    const int bin = binForColumn (juce::jlimit (0, w - 1, (int) std::floor (point.x)), w);
-    r.resolution = sampleRate / 2048.0;
-    r.frequency = bin * r.resolution;
+    const auto [first, last] = cellsForColumn (juce::jlimit (0, w - 1, (int) std::floor (point.x)), w);
+    r.frequency = cellCentre[(size_t) first];
+    r.resolution = cellWidth[(size_t) first];
 
     if (row >= rowsFilled)
     {
@@ -263,10 +356,20 @@ WaterfallComponent::Reading WaterfallComponent::readingAt (juce::Point<float> po
         return r;
     }
 
+    // The column shows the loudest of its cells: read that one.
     const int slot = (ringTop + row) % historyRows;
+    const auto offset = (size_t) (slot * numCells());
+    const auto level = [&] (int c) { return louder (levelsL[offset + (size_t) c], levelsR[offset + (size_t) c]); };
+    int loudest = first;
+    for (int c = first + 1; c <= last; ++c)
+        if (level (c) > level (loudest) || !(level (loudest) == level (loudest)))
+            loudest = c;
+
+    r.frequency = cellCentre[(size_t) loudest];
+    r.resolution = cellWidth[(size_t) loudest];
     r.secondsAgo = rowEnds[(size_t) ringTop] - rowEnds[(size_t) slot];
-    r.leftDb = levelsL[(size_t) (slot * numBins + bin)];
-    r.rightDb = levelsR[(size_t) (slot * numBins + bin)];
+    r.leftDb = levelsL[offset + (size_t) loudest];
+    r.rightDb = levelsR[offset + (size_t) loudest];
     return r;
 }
 

@@ -1,6 +1,9 @@
-// Sonogram view: a 256-row history of coloured spectra (left cyan, right orange,
-// newest row on top), resampled onto the view's pixels when painted.
+// Sonogram view: a 256-row history of spectra (left cyan, right orange, newest row on
+// top), each view column showing the loudest of the history cells it covers.
 #pragma once
+
+#include "analysis/SpectrumEngine.h"
+#include "views/Readout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,8 +14,10 @@
 class WaterfallComponent : public juce::Component
 {
 public:
-    static constexpr int numBins = 1025;
     static constexpr int historyRows = 256;
+    /** The history keeps at most this many cells a row: finer spectra are pooled, each
+        cell keeping the loudest of its points. */
+    static constexpr int maxCells = 2049;
 
     WaterfallComponent();
     ~WaterfallComponent() override = default;
@@ -20,12 +25,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override {}
 
-    /** Scrolls the history down one row and colours the new top row from the two
-        dB spectra with the current level range; the row stands for the last
-        pairsSinceLastRow pairs of audio. A row like every row already shown changes
+    /** Scrolls the history down one row and makes the new top row from a spectrum (the
+        levels in dB at its points) with the current level range; the row stands for the
+        last pairsSinceLastRow pairs of audio. Spectra on other points than the rows
+        before start the history afresh. A row like every row already shown changes
         nothing and repaints nothing. */
-    void addRow (const std::array<float, numBins>& leftDb, const std::array<float, numBins>& rightDb,
-                 int pairsSinceLastRow = 0);
+    void addRow (const Readout::Curve& spectrum, int pairsSinceLastRow = 0);
+    /** A row from the loudest levels of the engine's last push. */
+    void addRow (const SpectrumEngine& engine, int pairsSinceLastRow = 0);
 
     /** Makes the history transparent. */
     void clear();
@@ -35,8 +42,9 @@ public:
     void setFrequencyRange (float minimum, float maximum);
     void setLogScale (bool shouldBeLog);
 
-    /** What the view shows under a point: the bin's frequency, how long before the newest
-        row its row was, and both channels' levels there. */
+    /** What the view shows under a point: the loudest cell of the column's, its
+        frequency and width, how long before the newest row its row was, and both
+        channels' levels there. */
     struct Reading
     {
         double frequency = 0.0, resolution = 0.0;
@@ -51,10 +59,11 @@ public:
     void mouseMove (const juce::MouseEvent& e) override { showReadoutAt (e.position); }
     void mouseExit (const juce::MouseEvent&) override { showReadoutAt (std::nullopt); }
 
-    /** History column (bin) shown in display column j of a view w wide. */
-    int binForColumn (int column, int width) const;
+    /** The history cells display column j of a view w wide covers, first and last. */
+    std::pair<int, int> cellsForColumn (int column, int width) const;
+    int numCells() const { return (int) cellLow.size(); }
 
-    /** Colour of a history pixel for a left and a right level. */
+    /** Colour of a history pixel for a left and a right level, in the current range. */
     juce::PixelARGB colourForLevels (float leftDb, float rightDb) const;
 
     bool logScale = false;
@@ -62,21 +71,39 @@ public:
     float minFreq = 20.0f, maxFreq = 20000.0f;
     double sampleRate = 44100.0;
 
-    /** The colour the history holds for a bin, rowsAgo rows before the newest. */
-    juce::Colour historyColourAt (int bin, int rowsAgo) const;
+    /** The colour the history holds for a cell, rowsAgo rows before the newest. */
+    juce::Colour historyColourAt (int cell, int rowsAgo) const;
 
 private:
-    // The rows' colours, one column per bin: a ring of rows, newest at ringTop.
-    juce::Image historyImage;
+    /** Takes a spectrum's points as the history's cells, if they are not already. */
+    void useCellsOf (const Readout::Curve& spectrum);
+    juce::PixelARGB colourForLevels (float leftDb, float rightDb, float lowDb, float highDb) const;
 
     /** The history resampled onto the view's columns must be made again from scratch. */
     void invalidateDisplay();
     void resampleRow (int slot);
 
+    // The cells: each a run of the spectrum's points, with its frequency span, centre
+    // and width; pointsPerCell points each (1 unless pooled).
+    std::vector<float> cellLow, cellHigh, cellCentre, cellWidth;
+    int pointsPerCell = 1, gridPoints = 0;
+    float gridFirst = 0.0f, gridLast = 0.0f;
+    std::vector<float> newLeft, newRight;
+
+    // The history: levels per cell, a ring of rows, newest at ringTop, each row with the
+    // level range its colours were made in and the audio time at which it ended.
+    std::vector<float> levelsL, levelsR;
+    std::vector<std::pair<float, float>> rowRanges;
+    std::vector<char> rowCleared;
+    std::vector<double> rowEnds;
+    int ringTop = 0, rowsFilled = 0, identicalRowsOnTop = 0;
+    double audioClock = 0.0;
+    std::optional<juce::Point<float>> hover;
+
     // The history resampled onto the view's columns, in the same ring order: only a new
-    // row is resampled, unless the size, a range, the scale or the rate changed.
+    // row is resampled, unless the size, a range, the scale or the cells changed.
     juce::Image displayImage;
-    std::vector<int> columnBins;
+    std::vector<std::pair<int, int>> columnCells;
     juce::PixelARGB displayBackground{0, 0, 0, 0}; // what cleared rows show: the window's background
 
     // The view's pixels: each row a copy of the display row it falls on, so painting is a
@@ -85,16 +112,6 @@ private:
     std::vector<int> rowForLine;
     bool shownValid = false;
     bool displayValid = false;
-    std::vector<juce::PixelARGB> newRow;
-    int identicalRowsOnTop = 0;
-
-    // The levels behind the picture, for the readout: a ring of rows, newest at ringTop,
-    // with the audio time at which each row ended.
-    std::vector<float> levelsL, levelsR;
-    std::vector<double> rowEnds;
-    int ringTop = 0, rowsFilled = 0;
-    double audioClock = 0.0;
-    std::optional<juce::Point<float>> hover;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaterfallComponent)
 };

@@ -347,7 +347,7 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
         oscilloscope.pushSamples (drainLeft.data(), drainRight.data(), n);
         if (spectrum.pushSamples (drainLeft.data(), drainRight.data(), n))
         {
-            waterfall.addRow (spectrum.getLastPushMaximumL(), spectrum.getLastPushMaximumR(), pairsSinceRow);
+            waterfall.addRow (spectrum.getEngine(), pairsSinceRow);
             pairsSinceRow = 0;
         }
     }

@@ -179,18 +179,20 @@ TEST (Readout, TheSonogramReadsFrequencyAgeAndBothLevels)
 
     // Ten rows of 768 pairs each: row k (0 newest) has -20 - k dB left, -40 - k right at bin 100.
     constexpr int toneBin = 100;
+    std::vector<float> hz (1025), width (1025, 48000.0f / 2048.0f);
+    for (size_t b = 0; b < hz.size(); ++b)
+        hz[b] = (float) b * width[b];
     for (int age = 9; age >= 0; --age)
     {
-        std::array<float, WaterfallComponent::numBins> l{}, r{};
-        l.fill (-120.0f);
-        r.fill (-120.0f);
+        std::vector<float> l (1025, -120.0f), r (1025, -120.0f);
         l[toneBin] = -20.0f - (float) age;
         r[toneBin] = -40.0f - (float) age;
-        waterfall.addRow (l, r, 768);
+        waterfall.addRow (Readout::Curve{hz.data(), l.data(), r.data(), width.data(), 1025}, 768);
     }
 
+    // A column whose cells include the tone's: it shows the tone, the loudest of them.
     int column = 0;
-    while (column < 600 && waterfall.binForColumn (column, 600) != toneBin)
+    while (column < 600 && waterfall.cellsForColumn (column, 600).second < toneBin)
         ++column;
     ASSERT_LT (column, 600);
 

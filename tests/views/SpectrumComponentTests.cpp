@@ -23,8 +23,16 @@ std::vector<float> noise (int n, int seed)
     return v;
 }
 
+// Four-term Blackman-Harris over 2048 points, both ends equal.
+double window (int i)
+{
+    const double r = (double) i / 2047.0;
+    return 0.35875 - 0.48829 * std::cos (2 * M_PI * r) + 0.14128 * std::cos (4 * M_PI * r) -
+           0.01168 * std::cos (6 * M_PI * r);
+}
+
 // Direct double-precision DFT of the windowed frame, scaled and floored as the view does.
-std::vector<double> referenceDb (const float* frame, const std::array<float, 2048>& window)
+std::vector<double> referenceDb (const float* frame)
 {
     constexpr int n = 2048;
     std::vector<double> out (1025);
@@ -34,7 +42,7 @@ std::vector<double> referenceDb (const float* frame, const std::array<float, 204
         for (int i = 0; i < n; ++i)
         {
             const double phase = -2.0 * juce::MathConstants<double>::pi * (double) k * (double) i / (double) n;
-            sum += (double) frame[i] * (double) window[(size_t) i] * std::polar (1.0, phase);
+            sum += (double) frame[i] * window (i) * std::polar (1.0, phase);
         }
         // One-sided amplitude: every bin but DC and Nyquist also stands for its mirror image.
         const double oneSided = (k == 0 || k == n / 2) ? 1.0 : 2.0;
@@ -44,7 +52,17 @@ std::vector<double> referenceDb (const float* frame, const std::array<float, 204
     return out;
 }
 
-void expectMatchesReference (const std::array<float, 1025>& db, const std::vector<double>& reference)
+const float* levelsL (const SpectrumComponent& s)
+{
+    return s.getEngine().levels (0);
+}
+
+const float* levelsR (const SpectrumComponent& s)
+{
+    return s.getEngine().levels (1);
+}
+
+void expectMatchesReference (const float* db, const std::vector<double>& reference)
 {
     int compared = 0;
     for (size_t b = 0; b < reference.size(); ++b)
@@ -58,18 +76,6 @@ void expectMatchesReference (const std::array<float, 1025>& db, const std::vecto
 }
 } // namespace
 
-TEST (SpectrumComponent, WindowIsFourTermBlackmanHarrisOver2047)
-{
-    SpectrumComponent s;
-    EXPECT_NEAR (s.window[0], 0.35875 - 0.48829 + 0.14128 - 0.01168, 1e-7);
-    EXPECT_EQ (s.window[0], s.window[2047]);
-    EXPECT_NEAR (s.window[1],
-                 0.35875 - 0.48829 * std::cos (2 * M_PI / 2047) + 0.14128 * std::cos (4 * M_PI / 2047) -
-                     0.01168 * std::cos (6 * M_PI / 2047),
-                 1e-7);
-    EXPECT_EQ (s.window[1023], s.window[1024]);
-}
-
 TEST (SpectrumComponent, FullScaleSineAtABinCentreReadsZeroDb)
 {
     for (const int bin : {10, 100, 511, 900})
@@ -79,9 +85,9 @@ TEST (SpectrumComponent, FullScaleSineAtABinCentreReadsZeroDb)
         for (int i = 0; i < 4096; ++i)
             sine[(size_t) i] = (float) std::sin (2.0 * M_PI * bin * i / 2048.0);
         ASSERT_TRUE (s.pushSamples (sine.data(), sine.data(), 4096));
-        EXPECT_NEAR (s.spectrumDbL[(size_t) bin], 0.0f, 0.05f) << "bin " << bin;
-        EXPECT_NEAR (s.spectrumDbR[(size_t) bin], 0.0f, 0.05f);
-        EXPECT_LT (s.spectrumDbL[(size_t) bin + 10], -90.0f); // the window's side lobes are far down
+        EXPECT_NEAR (levelsL (s)[(size_t) bin], 0.0f, 0.05f) << "bin " << bin;
+        EXPECT_NEAR (levelsR (s)[(size_t) bin], 0.0f, 0.05f);
+        EXPECT_LT (levelsL (s)[(size_t) bin + 10], -90.0f); // the window's side lobes are far down
     }
 }
 
@@ -116,13 +122,13 @@ TEST (SpectrumComponent, SignalsMatchADirectDftIncludingDcAndNyquist)
         SpectrumComponent s;
         ASSERT_TRUE (s.pushSamples (x.data(), x.data(), 4096)) << c.name;
         SCOPED_TRACE (c.name);
-        const auto reference = referenceDb (x.data() + 2048, s.window);
+        const auto reference = referenceDb (x.data() + 2048);
         // Single-precision FFT noise sits some 140 dB below the loudest bin.
         for (size_t b = 0; b < reference.size(); ++b)
             if (reference[b] > -120.0)
-                ASSERT_NEAR (s.spectrumDbL[b], reference[b], reference[b] > -60.0 ? 0.01 : 0.1) << "bin " << b;
+                ASSERT_NEAR (levelsL (s)[b], reference[b], reference[b] > -60.0 ? 0.01 : 0.1) << "bin " << b;
         if (c.bin >= 0)
-            EXPECT_NEAR (s.spectrumDbL[(size_t) c.bin], c.expectedDb, 0.02);
+            EXPECT_NEAR (levelsL (s)[(size_t) c.bin], c.expectedDb, 0.02);
     }
 }
 
@@ -139,11 +145,9 @@ TEST (SpectrumComponent, RandomStereoMatchesADirectDftOfTheNewestFrame)
         const int n = std::min (step, pushed - pos);
         s.pushSamples (left.data() + pos, right.data() + pos, n);
     }
-    EXPECT_EQ (s.samplesSinceLastFFT, 200);
-
     const int frameStart = pushed - 200 - 2048; // newest 2048 pairs at the last analysis, oldest first
-    expectMatchesReference (s.spectrumDbL, referenceDb (left.data() + frameStart, s.window));
-    expectMatchesReference (s.spectrumDbR, referenceDb (right.data() + frameStart, s.window));
+    expectMatchesReference (levelsL (s), referenceDb (left.data() + frameStart));
+    expectMatchesReference (levelsR (s), referenceDb (right.data() + frameStart));
 }
 
 TEST (SpectrumComponent, AnalysesExactlyOneFramePer512Pairs)
@@ -152,17 +156,14 @@ TEST (SpectrumComponent, AnalysesExactlyOneFramePer512Pairs)
     const auto x = noise (8192 + 511, 3);
 
     EXPECT_FALSE (s.pushSamples (x.data(), x.data(), 511));
-    EXPECT_EQ (s.samplesSinceLastFFT, 511);
-    EXPECT_EQ (s.spectrumDbL[5], -180.0f);
+    EXPECT_EQ (levelsL (s)[5], -180.0f);
     EXPECT_TRUE (s.pushSamples (x.data() + 511, x.data() + 511, 1));
-    EXPECT_EQ (s.samplesSinceLastFFT, 0);
+    EXPECT_FALSE (s.pushSamples (x.data() + 512, x.data() + 512, 511));
 
     // 8192 pairs in one call: sixteen frames, the last one kept.
     SpectrumComponent big;
     EXPECT_TRUE (big.pushSamples (x.data(), x.data(), 8192));
-    EXPECT_EQ (big.samplesSinceLastFFT, 0);
-    EXPECT_EQ (big.fifoWritePos, 0);
-    expectMatchesReference (big.spectrumDbL, referenceDb (x.data() + 8192 - 2048, big.window));
+    expectMatchesReference (levelsL (big), referenceDb (x.data() + 8192 - 2048));
 
     EXPECT_FALSE (big.pushSamples (x.data(), x.data(), 511));
 }
@@ -173,15 +174,13 @@ TEST (SpectrumComponent, SilenceReadsTheFloorAndClearRestartsFraming)
     const auto x = noise (1024, 4);
     s.pushSamples (x.data(), x.data(), 1000);
     s.clear();
-    EXPECT_EQ (s.spectrumDbL[100], -180.0f);
-    EXPECT_EQ (s.fifoWritePos, 0);
-    EXPECT_EQ (s.samplesSinceLastFFT, 0);
+    EXPECT_EQ (levelsL (s)[100], -180.0f);
 
     const std::vector<float> zeros (512, 0.0f);
     EXPECT_FALSE (s.pushSamples (zeros.data(), zeros.data(), 511));
     EXPECT_TRUE (s.pushSamples (zeros.data(), zeros.data(), 1));
-    for (float db : s.spectrumDbL)
-        ASSERT_EQ (db, -180.0f);
+    for (int b = 0; b < s.getEngine().size(); ++b)
+        ASSERT_EQ (levelsL (s)[b], -180.0f);
 }
 
 //==============================================================================
@@ -325,7 +324,7 @@ TEST (SpectrumComponent, ThePushMaximumKeepsEveryFramesLoudestLevel)
         x[(size_t) i] = (float) std::sin (2.0 * M_PI * 200.0 * i / 2048.0);
     ASSERT_TRUE (s.pushSamples (x.data(), x.data(), (int) x.size()));
 
-    EXPECT_LT (s.spectrumDbL[200], -100.0f) << "the last frame is silent";
+    EXPECT_LT (levelsL (s)[200], -100.0f) << "the last frame is silent";
     EXPECT_NEAR (s.getLastPushMaximumL()[200], 0.0f, 0.05f) << "the frame that held the whole burst";
     EXPECT_NEAR (s.getLastPushMaximumR()[200], 0.0f, 0.05f);
 
@@ -350,9 +349,9 @@ TEST (SpectrumComponent, PeakHoldFallsAtItsRateAndAClickStartsItAgain)
     const float held = s.getPeaksL()[100];
     EXPECT_NEAR (held, 20.0f * std::log10 (0.5f), 0.05f);
 
-    s.pushSamples (quiet.data(), quiet.data(), 48000); // one second: 93.75 hops of 512
-    EXPECT_LT (s.spectrumDbL[100], -150.0f);
-    EXPECT_NEAR (s.getPeaksL()[100], held - 12.0f * (93.0f * 512.0f / 48000.0f), 0.2f);
+    s.pushSamples (quiet.data(), quiet.data(), 48000); // one second
+    EXPECT_LT (levelsL (s)[100], -150.0f);
+    EXPECT_NEAR (s.getPeaksL()[100], held - 12.0f, 0.01f);
     EXPECT_NEAR (s.getPeaksR()[100], s.getPeaksL()[100], 1e-6f);
 
     s.resetPeaks();

@@ -11,13 +11,22 @@
 
 namespace
 {
-using Spectrum = std::array<float, WaterfallComponent::numBins>;
+using Spectrum = std::array<float, 1025>;
 
 Spectrum flat (float db)
 {
     Spectrum s;
     s.fill (db);
     return s;
+}
+
+// A row on the points of the default 2048-point spectrum at the view's rate.
+void addRow (WaterfallComponent& w, const Spectrum& left, const Spectrum& right, int pairs = 0)
+{
+    std::vector<float> f (1025), resolution (1025, (float) (w.sampleRate / 2048.0));
+    for (size_t b = 0; b < f.size(); ++b)
+        f[b] = (float) (b * w.sampleRate / 2048.0);
+    w.addRow (Readout::Curve{f.data(), left.data(), right.data(), resolution.data(), 1025}, pairs);
 }
 
 const auto magenta = juce::Colour (0xffff00ff);
@@ -43,7 +52,7 @@ TEST (WaterfallComponent, RowColoursMixCyanLeftAndOrangeRight)
     for (const auto& c : cases)
     {
         WaterfallComponent w;
-        w.addRow (flat (c.left), flat (c.right));
+        addRow (w, flat (c.left), flat (c.right));
         EXPECT_EQ (w.historyColourAt (500, 0).getARGB(), c.argb) << c.name;
     }
 }
@@ -51,11 +60,11 @@ TEST (WaterfallComponent, RowColoursMixCyanLeftAndOrangeRight)
 TEST (WaterfallComponent, RowsScrollDownAndKeepTheirColoursWhenTheRangeChanges)
 {
     WaterfallComponent w;
-    w.addRow (flat (-50.0f), flat (-180.0f));
+    addRow (w, flat (-50.0f), flat (-180.0f));
     const auto first = w.historyColourAt (10, 0);
 
     w.setDbRange (-60.0f, -20.0f);
-    w.addRow (flat (-180.0f), flat (-20.0f));
+    addRow (w, flat (-180.0f), flat (-20.0f));
 
     EXPECT_EQ (w.historyColourAt (10, 1), first);
     EXPECT_EQ (w.historyColourAt (10, 0).getARGB(), 0xffff9100);
@@ -72,37 +81,107 @@ TEST (WaterfallComponent, StartsOpaqueBlackAndClearsToTransparent)
     EXPECT_EQ (w.historyColourAt (1024, 255).getARGB(), 0x00000000);
 }
 
-TEST (WaterfallComponent, EachColumnShowsTheBinNearestItsCentreFrequency)
+// Each column covers the cells whose span reaches into its own, at least one, and in
+// order: together they cover every cell in the range once or more.
+TEST (WaterfallComponent, EachColumnCoversTheCellsInItsSpan)
 {
     WaterfallComponent w;
     w.setSampleRate (44100.0);
-    w.setFrequencyRange (20.0f, 20000.0f);
-    const auto nearestBin = [] (double f, double rate) { return (int) std::lround (f * 2048.0 / rate); };
+    addRow (w, flat (-180.0f), flat (-180.0f));
+    const double binHz = 44100.0 / 2048.0;
 
-    for (const int j : {0, 250, 500, 999})
-        EXPECT_EQ (w.binForColumn (j, 1000), nearestBin (20.0 + (j + 0.5) / 1000.0 * 19980.0, 44100.0)) << j;
+    for (const bool log : {false, true})
+        for (const int width : {300, 1000, 3000})
+        {
+            w.setLogScale (log);
+            w.setFrequencyRange (20.0f, 20000.0f);
+            const FrequencyAxis axis{20.0f, 20000.0f, log};
+            int previousLast = -1;
+            for (int j = 0; j < width; ++j)
+            {
+                const auto [first, last] = w.cellsForColumn (j, width);
+                ASSERT_LE (first, last);
+                if (j > 0)
+                {
+                    ASSERT_GE (first, previousLast - 1) << "columns run in order";
+                    ASSERT_LE (first, previousLast + 1) << "no cell is skipped between columns";
+                }
+                previousLast = last;
+                // The cells reach into the column's span.
+                const double a = axis.toFrequency ((float) j, (float) width),
+                             b = axis.toFrequency (j + 1.0f, (float) width);
+                EXPECT_GT ((first + 0.5) * binHz, a) << log << " " << width << " " << j;
+                EXPECT_LT ((last - 0.5) * binHz, b) << log << " " << width << " " << j;
+            }
+        }
 
-    w.setLogScale (true);
-    for (const int j : {0, 250, 500, 999})
-        EXPECT_EQ (w.binForColumn (j, 1000), nearestBin (20.0 * std::pow (1000.0, (j + 0.5) / 1000.0), 44100.0)) << j;
-
+    // Past Nyquist the last cell; degenerate settings stay inside the history.
     w.setLogScale (false);
-    w.setSampleRate (32000.0);
-    w.setFrequencyRange (20.0f, 22050.0f);
-    for (int j = 0; j < 1000; ++j)
-    {
-        const float f = 20.0f + (((float) j + 0.5f) / 1000.0f) * 22030.0f;
-        if (f >= 16000.0f)
-            ASSERT_EQ (w.binForColumn (j, 1000), 1024) << j;
-    }
-
-    // Degenerate settings stay inside the history.
-    w.setSampleRate (0.0);
-    EXPECT_EQ (w.binForColumn (10, 100), 0);
-    w.setSampleRate (48000.0);
+    w.setFrequencyRange (20000.0f, 30000.0f);
+    EXPECT_EQ (w.cellsForColumn (999, 1000), std::make_pair (1024, 1024));
     w.setLogScale (true);
     w.setFrequencyRange (0.0f, 0.0f);
-    EXPECT_EQ (w.binForColumn (10, 100), 0);
+    EXPECT_EQ (w.cellsForColumn (10, 100), std::make_pair (0, 0));
+}
+
+// A tone in one bin shows wherever the view puts it, however many bins a column covers:
+// a 17.2 kHz tone on the log scale at 600 px was lost when a column showed one bin.
+TEST (WaterfallComponent, EveryToneReadsWithinADecibelOfTheSpectrum)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        std::vector<float> x (8192);
+        for (const bool log : {false, true})
+            for (const int width : {320, 600, 1000, 1600})
+            {
+                SpectrumComponent spectrum;
+                WaterfallComponent waterfall;
+                waterfall.setSampleRate (rate);
+                spectrum.setSampleRate (rate);
+                waterfall.setLogScale (log);
+                waterfall.setFrequencyRange (20.0f, 20000.0f);
+                waterfall.setDbRange (-100.0f, 0.0f);
+                waterfall.setSize (width, 256);
+                const FrequencyAxis axis{20.0f, 20000.0f, log};
+
+                for (double tone = 20.0; tone <= 20000.0; tone *= std::pow (2.0, 1.0 / 6.0))
+                {
+                    for (size_t i = 0; i < x.size(); ++i)
+                        x[i] = (float) (0.5 * std::sin (2.0 * M_PI * tone * (double) i / rate));
+                    // The row's push analyses one frame: the one the spectrum shows.
+                    spectrum.clear();
+                    spectrum.pushSamples (x.data(), x.data(), (int) x.size() - 512);
+                    ASSERT_TRUE (spectrum.pushSamples (x.data() + x.size() - 512, x.data() + x.size() - 512, 512));
+                    waterfall.addRow (spectrum.getEngine());
+
+                    // The spectrum's level for the tone: its readout's peak, or for a tone
+                    // within the window's main lobe of 0 Hz (where it meets its mirror
+                    // image) the highest level the spectrum draws in the column's span.
+                    const auto& engine = spectrum.getEngine();
+                    const Readout::Curve curve{engine.frequencies(), engine.levels (0), engine.levels (1),
+                                               engine.resolutions(), engine.size()};
+                    const FrequencyAxis wide{1.0f, (float) (rate / 2), true};
+                    const auto reading0 =
+                        Readout::readSpectrum (curve, wide, wide.toX ((float) tone, 100000.0f), 100000.0f, 20.0f);
+                    const float column =
+                        juce::jlimit (0.0f, width - 1.0f, std::floor (axis.toX ((float) tone, (float) width)));
+                    double expected = reading0.leftDb;
+                    if (tone < 5.0 * rate / 2048.0)
+                    {
+                        const float a = axis.toFrequency (column, (float) width),
+                                    b = axis.toFrequency (column + 1.0f, (float) width);
+                        expected = -1000.0;
+                        for (int p = 0; p < engine.size(); ++p)
+                            if (std::abs (engine.frequencies()[p] - 0.5f * (a + b)) <=
+                                0.5f * (b - a) + 0.5f * engine.resolutions()[p])
+                                expected = std::max (expected, (double) engine.levels (0)[p]);
+                    }
+                    const auto reading = waterfall.readingAt ({column + 0.5f, 0.5f});
+                    ASSERT_NEAR (reading.leftDb, expected, 1.0)
+                        << rate << " Hz, log " << log << ", " << width << " px, tone " << tone << " Hz";
+                }
+            }
+    }
 }
 
 // A tone's brightest sonogram columns lie within a pixel of the spectrum's peak, at
@@ -130,10 +209,10 @@ TEST (WaterfallComponent, AToneSitsUnderTheSpectrumsPeak)
                         x[(size_t) i] = (float) (0.5 * std::sin (2.0 * M_PI * tone * i / rate));
                     ASSERT_TRUE (spectrum.pushSamples (x.data(), x.data(), 4096));
                     for (int r = 0; r < WaterfallComponent::historyRows; ++r)
-                        waterfall.addRow (spectrum.getLastPushMaximumL(), spectrum.getLastPushMaximumR());
+                        waterfall.addRow (spectrum.getEngine());
 
-                    const auto& db = spectrum.spectrumDbL;
-                    const auto peakBin = (int) (std::max_element (db.begin(), db.end()) - db.begin());
+                    const float* db = spectrum.getEngine().levels (0);
+                    const auto peakBin = (int) (std::max_element (db, db + spectrum.getEngine().size()) - db);
                     const float spectrumX = spectrum.frequencyToX ((float) (peakBin * rate / 2048.0), (float) width);
 
                     // A row of the sonogram as painted (clear of the title and border).
@@ -166,7 +245,7 @@ TEST (WaterfallComponent, PaintCopiesTheMappedColumns)
     for (int b = 512; b < 1025; ++b)
         left[(size_t) b] = 0.0f; // the upper half of the band is cyan
     for (int i = 0; i < 256; ++i)
-        w.addRow (left, flat (-180.0f));
+        addRow (w, left, flat (-180.0f));
 
     const auto image = testhelpers::renderComponent (w, 1024, 256);
     EXPECT_EQ (image.getPixelAt (300, 100).getARGB(), 0xff000000);
@@ -177,7 +256,7 @@ TEST (WaterfallComponent, TheHistoryFillsTheWholeViewAtAnySize)
 {
     WaterfallComponent w;
     for (int i = 0; i < 256; ++i)
-        w.addRow (flat (0.0f), flat (-180.0f));
+        addRow (w, flat (0.0f), flat (-180.0f));
 
     for (const auto [width, height] : {std::pair{620, 400}, std::pair{600, 128}, std::pair{1200, 256}})
     {
@@ -197,7 +276,7 @@ TEST (WaterfallComponent, ClearedHistoryShowsTheWindowBackground)
     {
         Theme::isLightTheme = light;
         WaterfallComponent w;
-        w.addRow (flat (0.0f), flat (0.0f));
+        addRow (w, flat (0.0f), flat (0.0f));
         w.clear();
         const auto image = testhelpers::renderComponent (w, 620, 400, magenta);
         EXPECT_EQ (image.getPixelAt (300, 200).getARGB(), Theme::colourFor (Theme::Role::background, light).getARGB())
@@ -235,7 +314,7 @@ TEST (WaterfallComponent, ScrolledPictureEqualsAFullResample)
         v->setLogScale (true);
     }
 
-    std::array<float, WaterfallComponent::numBins> l{}, r{};
+    Spectrum l{}, r{};
     juce::Random rng (3);
     const auto row = [&]
     {
@@ -250,8 +329,8 @@ TEST (WaterfallComponent, ScrolledPictureEqualsAFullResample)
     for (int k = 0; k < 40; ++k)
     {
         row();
-        scrolled.addRow (l, r);
-        fresh.addRow (l, r);
+        addRow (scrolled, l, r);
+        addRow (fresh, l, r);
     }
 
     const auto a = testhelpers::renderComponent (scrolled, 620, 206);
@@ -271,7 +350,7 @@ TEST (WaterfallComponent, AfterTheHistoryWrapsEachLineShowsItsRow)
     const auto level = [] (int n) { return -(float) ((n * 37) % 100); };
     constexpr int rows = WaterfallComponent::historyRows + 44;
     for (int n = 0; n < rows; ++n)
-        w.addRow (flat (level (n)), flat (-180.0f));
+        addRow (w, flat (level (n)), flat (-180.0f));
 
     // Two lines a row: line y shows the row y / 2 rows before the newest (the view's
     // frame covers its first and last lines).

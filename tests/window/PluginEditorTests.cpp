@@ -203,7 +203,6 @@ TEST_F (EditorFixture, TickDrainsAtMost8192PairsAndAddsOneRowPerTickWithAFrame)
     auto rowColour = [&] (int row) { return fresh.waterfall.historyColourAt (600, row).getARGB(); };
     pushToQueue (8192);
     fresh.timerCallback();
-    EXPECT_EQ (fresh.spectrum.samplesSinceLastFFT, 0);
     EXPECT_NE (rowColour (0), 0xff000000u) << "a row was added";
     EXPECT_EQ (rowColour (1), 0xff000000u) << "only one row";
 }
@@ -326,16 +325,17 @@ TEST_F (EditorFixture, RangeControlsReachBothViews)
     EXPECT_EQ (editor->visualiserControls.scopeRangeLabel.getText(), "Scope: 950 - 22.0k Hz");
 
     // An old waterfall row keeps its colour when the level range changes.
-    std::array<float, 1025> loud, quiet;
-    loud.fill (-10.0f);
-    quiet.fill (-180.0f);
-    editor->waterfall.addRow (loud, quiet);
+    std::vector<float> loud (1025, -10.0f), quiet (1025, -180.0f), hz (1025), width (1025, 44100.0f / 2048.0f);
+    for (size_t b = 0; b < hz.size(); ++b)
+        hz[b] = (float) b * width[b];
+    const Readout::Curve row{hz.data(), loud.data(), quiet.data(), width.data(), 1025};
+    editor->waterfall.addRow (row);
     const auto before = editor->waterfall.historyColourAt (100, 0);
     editor->dbRangeSlider.setMinAndMaxValues (-60.0, -20.0, juce::sendNotificationSync);
     EXPECT_EQ (editor->spectrum.minDb, -60.0f);
     EXPECT_EQ (editor->waterfall.maxDb, -20.0f);
     EXPECT_EQ (editor->waterfall.historyColourAt (100, 0), before);
-    editor->waterfall.addRow (loud, quiet);
+    editor->waterfall.addRow (row);
     EXPECT_NE (editor->waterfall.historyColourAt (100, 0), before);
 
     editor->visualiserControls.logScaleButton.triggerClick();
