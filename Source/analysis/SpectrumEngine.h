@@ -36,7 +36,7 @@ public:
     static constexpr int smallestTransform = 2048, largestTransform = 32768;
     static constexpr int hopSize = 512;
     static constexpr float minAverageSeconds = 0.05f, maxAverageSeconds = 60.0f;
-    static constexpr float maxSmoothingOctaves = 2.0f, maxTiltDbPerOctave = 12.0f;
+    static constexpr float maxSmoothingOctaves = 2.0f, maxTiltDbPerOctave = 6.0f;
     /** No level shown is lower. */
     static constexpr float floorDb = -180.0f;
 

@@ -136,6 +136,17 @@ ViewSettings readView (const juce::XmlElement* e)
         0.0f <= decay && decay <= ViewSettings::maxPeakDecay)
         v.peakDecayDbPerSecond = decay;
 
+    // Brought into the engine's own ranges; a state without them (an older version's)
+    // keeps today's analysis.
+    auto& a = v.spectrum;
+    a.transformSize = e->getIntAttribute ("resolution", a.transformSize);
+    if (const int mode = e->getIntAttribute ("averaging", 0); 0 <= mode && mode <= 2)
+        a.averaging = (SpectrumEngine::Averaging) mode;
+    a.averageSeconds = finiteOr (*e, "averageSeconds", a.averageSeconds);
+    a.smoothingOctaves = finiteOr (*e, "smoothing", a.smoothingOctaves);
+    a.tiltDbPerOctave = finiteOr (*e, "tilt", a.tiltDbPerOctave);
+    a = SpectrumEngine::sanitised (a);
+
     const int w = e->getIntAttribute ("width", v.windowWidth), h = e->getIntAttribute ("height", v.windowHeight);
     if (ViewSettings::minWidth <= w && w <= ViewSettings::maxWidth && ViewSettings::minHeight <= h &&
         h <= ViewSettings::maxHeight)
@@ -171,6 +182,11 @@ juce::MemoryBlock write (const Contents& c)
     view->setAttribute ("height", c.view.windowHeight);
     view->setAttribute ("peakHold", c.view.peakHold);
     view->setAttribute ("peakDecay", c.view.peakDecayDbPerSecond);
+    view->setAttribute ("resolution", c.view.spectrum.transformSize);
+    view->setAttribute ("averaging", (int) c.view.spectrum.averaging);
+    view->setAttribute ("averageSeconds", c.view.spectrum.averageSeconds);
+    view->setAttribute ("smoothing", c.view.spectrum.smoothingOctaves);
+    view->setAttribute ("tilt", c.view.spectrum.tiltDbPerOctave);
 
     auto* playlist = root.createNewChildElement (playlistTag);
     playlist->setAttribute ("selected", c.selected);

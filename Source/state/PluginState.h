@@ -2,6 +2,8 @@
 // pass before any of it is used: a state is outside input like any file.
 #pragma once
 
+#include "analysis/SpectrumEngine.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -18,6 +20,7 @@ struct ViewSettings
     int windowWidth = 950, windowHeight = 800;
     bool peakHold = false;
     float peakDecayDbPerSecond = 12.0f;
+    SpectrumEngine::Settings spectrum; // resolution, averaging, smoothing, tilt
 
     // The controls' own limits: a restored value outside them is replaced.
     static constexpr float lowestDb = -180.0f, highestDb = 0.0f;

@@ -88,6 +88,31 @@ void SpectrumComponent::resetAverage()
     engine.resetAverage();
 }
 
+juce::String SpectrumComponent::describe (const SpectrumEngine::Settings& s)
+{
+    using Averaging = SpectrumEngine::Averaging;
+    juce::StringArray parts;
+    if (s.transformSize == SpectrumEngine::multiResolution)
+        parts.add ("multi-resolution");
+    else if (s.transformSize != SpectrumEngine::Settings{}.transformSize)
+        parts.add (juce::String (s.transformSize) + " points");
+    if (s.averaging == Averaging::infinite)
+        parts.add ("infinite avg");
+    else if (s.averaging == Averaging::exponential)
+        parts.add (juce::String (s.averageSeconds, s.averageSeconds < 1.0f ? 1 : 0) + " s avg");
+    if (s.smoothingOctaves > 0.0f)
+    {
+        const float inverse = 1.0f / s.smoothingOctaves;
+        parts.add ((std::abs (inverse - std::round (inverse)) < 1.0e-3f
+                        ? (inverse < 1.5f ? juce::String ("1") : "1/" + juce::String (juce::roundToInt (inverse)))
+                        : juce::String (s.smoothingOctaves, 2)) +
+                   " oct");
+    }
+    if (s.tiltDbPerOctave > 0.0f)
+        parts.add ("tilt +" + juce::String (s.tiltDbPerOctave, 1) + " dB/oct");
+    return parts.joinIntoString (juce::String::fromUTF8 (" \xc2\xb7 "));
+}
+
 void SpectrumComponent::setPeakHold (bool shouldHold)
 {
     if (shouldHold && !peakHold)
@@ -254,9 +279,12 @@ void SpectrumComponent::paint (juce::Graphics& g)
     canvas.drawTrace (pointsR, Theme::rightChannel(), 0xcc);
     canvas.finish (g);
 
+    // The caption says which analysis is shown when it is not the default.
+    const auto about = describe (engine.getSettings());
     ViewPainting::drawOverlay (
-        g, "FREQUENCY DOMAIN / SPECTRUM", hover,
-        hover ? readoutLines (readingAt (hover->x), engine.getSettings().tiltDbPerOctave) : juce::StringArray(), w, h);
+        g, about.isEmpty() ? juce::String ("FREQUENCY DOMAIN / SPECTRUM") : "FREQUENCY DOMAIN / SPECTRUM   " + about,
+        hover, hover ? readoutLines (readingAt (hover->x), engine.getSettings().tiltDbPerOctave) : juce::StringArray(),
+        w, h);
 }
 
 void SpectrumComponent::mouseMove (const juce::MouseEvent& e)

@@ -32,6 +32,9 @@ public:
     void setAnalysisSettings (const SpectrumEngine::Settings& settings);
     /** Starts the average afresh (the infinite average's reset). */
     void resetAverage();
+    /** What the caption adds about the analysis, e.g. "multi-resolution · 1/3 octave
+        smoothing"; empty for the default. */
+    static juce::String describe (const SpectrumEngine::Settings& settings);
 
     /** Each point's highest level over every frame the last pushSamples analysed, so a
         sonogram row per call loses nothing of the frames in between. */

@@ -7,11 +7,17 @@ namespace ViewPainting
 {
 namespace
 {
-void drawTitle (juce::Graphics& g, const juce::String& text)
+// The caption's box: clear of the level labels along the right edge.
+constexpr float titleLeft = 15.0f, titleTop = 12.0f, titleHeight = 15.0f, titleRightMargin = 70.0f,
+                shortestTitle = 200.0f;
+
+void drawTitle (juce::Graphics& g, const juce::String& text, float viewWidth)
 {
     g.setColour (Theme::colour (Theme::Role::caption));
     g.setFont (12.0f);
-    g.drawText (text, juce::Rectangle<float> (15.0f, 12.0f, 200.0f, 15.0f), juce::Justification::left, true);
+    const float width = juce::jmax (shortestTitle, viewWidth - titleLeft - titleRightMargin);
+    g.drawText (text, juce::Rectangle<float> (titleLeft, titleTop, width, titleHeight), juce::Justification::left,
+                true);
 }
 
 void drawBorder (juce::Graphics& g, float width, float height)
@@ -54,7 +60,7 @@ void drawOverlay (juce::Graphics& g, const juce::String& title, std::optional<ju
 {
     if (cursor)
         drawReadout (g, readout, *cursor, width, height);
-    drawTitle (g, title);
+    drawTitle (g, title, width);
     drawBorder (g, width, height);
 }
 

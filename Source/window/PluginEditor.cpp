@@ -3,6 +3,7 @@
 #include "window/PluginEditor.h"
 
 #include "window/HostWindowFit.h"
+#include "window/SpectrumSettingsPanel.h"
 
 #include "look/EmbeddedFonts.h"
 #include "look/Theme.h"
@@ -56,6 +57,29 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     {
         spectrum.setPeakHold (titleBar.peakHoldButton.getToggleState());
         storeSettings();
+    };
+
+    titleBar.onSpectrumClicked = [this]
+    {
+        auto panel = std::make_unique<SpectrumSettingsPanel>();
+        panel->setSettings (spectrum.getEngine().getSettings());
+        panel->onChange = [safe = juce::Component::SafePointer<PelkaDravishAudioProcessorEditor> (this)] (
+                              const SpectrumEngine::Settings& s)
+        {
+            if (safe != nullptr)
+            {
+                safe->spectrum.setAnalysisSettings (s);
+                safe->storeSettings();
+            }
+        };
+        panel->onResetAverage = [safe = juce::Component::SafePointer<PelkaDravishAudioProcessorEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->spectrum.resetAverage();
+        };
+        auto& button = titleBar.spectrumButton;
+        juce::CallOutBox::launchAsynchronously (std::move (panel), getLocalArea (&button, button.getLocalBounds()),
+                                                this);
     };
 
     titleBar.onThemeClicked = [this]
@@ -164,6 +188,7 @@ void PelkaDravishAudioProcessorEditor::applySettings (const ViewSettings& v)
     titleBar.peakHoldButton.setToggleState (v.peakHold, juce::dontSendNotification);
     spectrum.setPeakDecay (v.peakDecayDbPerSecond);
     spectrum.setPeakHold (v.peakHold);
+    spectrum.setAnalysisSettings (v.spectrum);
     peakDecay = v.peakDecayDbPerSecond;
 
     Theme::setWindowTheme (*this, v.lightTheme);
@@ -211,6 +236,7 @@ void PelkaDravishAudioProcessorEditor::storeSettings()
     v.windowHeight = getHeight();
     v.peakHold = titleBar.peakHoldButton.getToggleState();
     v.peakDecayDbPerSecond = peakDecay;
+    v.spectrum = spectrum.getEngine().getSettings();
     audioProcessor.setViewSettings (v);
 }
 

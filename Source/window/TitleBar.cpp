@@ -15,7 +15,8 @@ const juce::String version (JucePlugin_VersionString);
 
 // Where the bar's parts sit, from the window's edges.
 constexpr int margin = 15, barHeight = 35, buttonSize = 26, buttonTop = 4, buttonGap = 8, titleWidth = 300,
-              titleIndent = 34, freezeWidth = 70, peakHoldWidth = 90, freezeTop = 6, freezeHeight = 22;
+              titleIndent = 34, freezeWidth = 70, peakHoldWidth = 90, spectrumWidth = 80, freezeTop = 6,
+              freezeHeight = 22;
 const juce::Rectangle<float> iconArea (15.0f, 6.0f, 24.0f, 24.0f);
 
 juce::Colour fromHex (const char* argb)
@@ -50,6 +51,14 @@ TitleBar::TitleBar()
             onPeakHoldClicked();
     };
     addAndMakeVisible (peakHoldButton);
+
+    spectrumButton.setTooltip ("The spectrum's resolution, averaging, smoothing and tilt");
+    spectrumButton.onClick = [this]
+    {
+        if (onSpectrumClicked)
+            onSpectrumClicked();
+    };
+    addAndMakeVisible (spectrumButton);
 
     freezeButton.setClickingTogglesState (true);
     freezeButton.setTooltip ("Hold the views on their picture; the audio passes on");
@@ -90,6 +99,8 @@ void TitleBar::resized()
     freezeButton.setBounds (bar.removeFromRight (freezeWidth).withY (freezeTop).withHeight (freezeHeight));
     bar.removeFromRight (buttonGap);
     peakHoldButton.setBounds (bar.removeFromRight (peakHoldWidth).withY (freezeTop).withHeight (freezeHeight));
+    bar.removeFromRight (buttonGap);
+    spectrumButton.setBounds (bar.removeFromRight (spectrumWidth).withY (freezeTop).withHeight (freezeHeight));
     titleLabel.setBounds (bar.removeFromLeft (titleWidth).withTrimmedLeft (titleIndent));
 }
 
@@ -103,6 +114,8 @@ void TitleBar::setLightTheme (bool light)
     themeButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     freezeButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
     peakHoldButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
+    spectrumButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
+    spectrumButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     freezeButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
     freezeButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     freezeButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));

@@ -1,5 +1,5 @@
-// The window's title bar: the icon, the title with the build's version, the freeze
-// toggle and the full-screen and theme buttons.
+// The window's title bar: the icon, the title with the build's version, the spectrum's
+// settings, peak hold, the freeze toggle and the full-screen and theme buttons.
 #pragma once
 
 #include "look/TitleBarButtonLookAndFeel.h"
@@ -22,6 +22,8 @@ public:
 
     /** Called when the user asks for the other theme, and turns peak hold on or off. */
     std::function<void()> onThemeClicked, onPeakHoldClicked;
+    /** Called when the user asks for the spectrum's settings. */
+    std::function<void()> onSpectrumClicked;
 
     /** The views stand still on their picture while the audio passes on. */
     bool isFrozen() const { return freezeButton.getToggleState(); }
@@ -35,7 +37,8 @@ public:
     static constexpr int height = 50;
 
     juce::Label titleLabel;
-    juce::TextButton fullscreenButton, themeButton, freezeButton{"Freeze"}, peakHoldButton{"Peak Hold"};
+    juce::TextButton fullscreenButton, themeButton, freezeButton{"Freeze"}, peakHoldButton{"Peak Hold"},
+        spectrumButton{"Spectrum"};
     juce::Image appIcon;
 
 private:

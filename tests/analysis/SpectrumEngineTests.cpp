@@ -454,7 +454,7 @@ TEST (SpectrumEngine, SettingsAreBroughtIntoRange)
         {{SpectrumEngine::multiResolution}, {SpectrumEngine::multiResolution}},
         {{2048, (Averaging) 7, nan, nan, nan}, {2048, Averaging::off, 1.0f, 0.0f, 0.0f}},
         {{2048, Averaging::exponential, 1000.0f, 9.0f, -3.0f}, {2048, Averaging::exponential, 60.0f, 2.0f, 0.0f}},
-        {{2048, Averaging::exponential, 0.0f, 0.5f, 100.0f}, {2048, Averaging::exponential, 0.05f, 0.5f, 12.0f}},
+        {{2048, Averaging::exponential, 0.0f, 0.5f, 100.0f}, {2048, Averaging::exponential, 0.05f, 0.5f, 6.0f}},
     };
     for (const auto& c : cases)
         EXPECT_EQ (SpectrumEngine::sanitised (c.given), c.expected) << c.given.transformSize;

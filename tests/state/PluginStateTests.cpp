@@ -28,6 +28,8 @@ PluginState::Contents sample()
     c.view.windowHeight = 900;
     c.view.peakHold = true;
     c.view.peakDecayDbPerSecond = 20.0f;
+    c.view.spectrum = {SpectrumEngine::multiResolution, SpectrumEngine::Averaging::exponential, 3.0f, 1.0f / 3.0f,
+                       4.5f};
     c.paths = {"/music/a.wav", "/music/b & c <d>.flac", juce::String::fromUTF8 ("/m\xc3\xbasica/\xe2\x99\xab.mp3")};
     c.selected = 1;
     c.dawSync = true;
@@ -133,6 +135,25 @@ TEST (PluginState, DamagedOrAbsurdStatesGiveTheDefaultsOrTheSoundPart)
              EXPECT_EQ (c.view.minFreq, ViewSettings{}.minFreq);
              EXPECT_EQ (c.view.windowWidth, 950);
              EXPECT_TRUE (c.view.logScale) << "the sound part stays";
+         }},
+        {"the spectrum's settings out of range",
+         stateText ("<PelkaDravish version=\"1\"><View resolution=\"3000000\" averaging=\"9\" averageSeconds=\"nan\" "
+                    "smoothing=\"-1\" tilt=\"1e30\" logScale=\"1\"/></PelkaDravish>"),
+         true,
+         [] (const PluginState::Contents& c)
+         {
+             EXPECT_EQ (c.view.spectrum.transformSize, SpectrumEngine::largestTransform);
+             EXPECT_EQ (c.view.spectrum.averaging, SpectrumEngine::Averaging::off);
+             EXPECT_EQ (c.view.spectrum.averageSeconds, SpectrumEngine::Settings{}.averageSeconds);
+             EXPECT_EQ (c.view.spectrum.smoothingOctaves, 0.0f);
+             EXPECT_EQ (c.view.spectrum.tiltDbPerOctave, SpectrumEngine::maxTiltDbPerOctave);
+         }},
+        {"a state saved before the spectrum had settings",
+         stateText ("<PelkaDravish version=\"1\"><View viewMode=\"2\" peakHold=\"1\"/></PelkaDravish>"), true,
+         [] (const PluginState::Contents& c)
+         {
+             EXPECT_EQ (c.view.spectrum, SpectrumEngine::Settings{});
+             EXPECT_EQ (c.view.viewMode, 2);
          }},
         {"paths that cannot be playlist files",
          stateText ("<PelkaDravish version=\"1\"><Playlist selected=\"4\"><Item path=\"relative/a.wav\"/>"

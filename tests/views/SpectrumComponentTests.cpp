@@ -362,3 +362,23 @@ TEST (SpectrumComponent, PeakHoldFallsAtItsRateAndAClickStartsItAgain)
     s.pushSamples (tone.data(), tone.data(), 4096);
     EXPECT_EQ (s.getPeaksL()[100], -180.0f);
 }
+
+// The caption names the analysis whenever it is not the default one.
+TEST (SpectrumComponent, TheCaptionDescribesTheAnalysis)
+{
+    using Averaging = SpectrumEngine::Averaging;
+    struct Case
+    {
+        SpectrumEngine::Settings settings;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{8192}, "8192 points"},
+        {{SpectrumEngine::multiResolution, Averaging::infinite}, "multi-resolution \xc2\xb7 infinite avg"},
+        {{2048, Averaging::exponential, 0.3f, 1.0f / 3.0f}, "0.3 s avg \xc2\xb7 1/3 oct"},
+        {{2048, Averaging::off, 1.0f, 1.0f, 4.5f}, "1 oct \xc2\xb7 tilt +4.5 dB/oct"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (SpectrumComponent::describe (c.settings), juce::String::fromUTF8 (c.text));
+}

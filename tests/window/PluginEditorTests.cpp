@@ -596,6 +596,7 @@ TEST_F (EditorFixture, SettingsOutliveTheWindowAndFollowARestoredState)
     restored.viewMode = 1;
     restored.windowWidth = 700;
     restored.windowHeight = 600;
+    restored.spectrum = {SpectrumEngine::multiResolution, SpectrumEngine::Averaging::infinite, 1.0f, 1.0f / 6.0f, 3.0f};
     other.setViewSettings (restored);
     juce::MemoryBlock state;
     other.getStateInformation (state);
@@ -606,6 +607,8 @@ TEST_F (EditorFixture, SettingsOutliveTheWindowAndFollowARestoredState)
     EXPECT_TRUE (editor->oscilloscope.isVisible());
     EXPECT_FALSE (editor->spectrum.isVisible());
     EXPECT_TRUE (visibleInWindow (editor->importSection.importGroup));
+    EXPECT_EQ (editor->spectrum.getEngine().getSettings(), restored.spectrum);
+    EXPECT_EQ (processor.getViewSettings().spectrum, restored.spectrum) << "kept when the window stores its settings";
 }
 
 TEST_F (EditorFixture, TheTitleAndTheIconShowTheProjectsVersion)
