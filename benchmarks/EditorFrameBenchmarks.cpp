@@ -73,12 +73,14 @@ private:
 };
 
 void BM_EditorFrame (benchmark::State& state, int width, int height, Signal signal, bool reference,
-                     bool peakHold = false, bool readout = false)
+                     bool peakHold = false, bool readout = false, SpectrumEngine::Settings analysis = {})
 {
     PelkaDravishAudioProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, 512);
     PelkaDravishAudioProcessorEditor editor (processor);
     editor.setSize (width, height);
+    editor.spectrum.setSampleRate (rate);
+    editor.spectrum.setAnalysisSettings (analysis);
     editor.spectrum.setPeakHold (peakHold);
     if (readout)
         editor.spectrum.showReadoutAt (juce::Point<float> (300.0f, 100.0f));
@@ -146,4 +148,9 @@ PELKA_FRAME_BENCHMARK (1600x1200_pink, 1600, 1200, pinkNoise)
 BENCHMARK_CAPTURE (BM_EditorFrame, 950x800_pink_peak_hold, 950, 800, Signal::pinkNoise, false, true)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_EditorFrame, 950x800_pink_readout, 950, 800, Signal::pinkNoise, false, false, true)
+    ->Unit (benchmark::kMillisecond);
+// The costliest analysis: multi-resolution, a 1 s average, 1/3-octave smoothing, tilt.
+BENCHMARK_CAPTURE (BM_EditorFrame, 950x800_pink_multiresolution, 950, 800, Signal::pinkNoise, false, false, false,
+                   SpectrumEngine::Settings{SpectrumEngine::multiResolution, SpectrumEngine::Averaging::exponential,
+                                            1.0f, 1.0f / 3.0f, 3.0f})
     ->Unit (benchmark::kMillisecond);

@@ -110,6 +110,31 @@ void BM_SpectrumPushTick (benchmark::State& state)
         benchmark::DoNotOptimize (view.pushSamples (tick.left.data(), tick.right.data(), tickPairs));
 }
 
+// The analysis alone, one tick at a time, in its modes (the argument): 0 the default
+// 2048 points; 1 multi-resolution; 2 multi-resolution with a 1 s average, 1/3-octave
+// smoothing and tilt; 3 32768 points with the same.
+void BM_SpectrumEngineTick (benchmark::State& state)
+{
+    using Averaging = SpectrumEngine::Averaging;
+    const SpectrumEngine::Settings modes[] = {
+        {},
+        {SpectrumEngine::multiResolution},
+        {SpectrumEngine::multiResolution, Averaging::exponential, 1.0f, 1.0f / 3.0f, 3.0f},
+        {32768, Averaging::exponential, 1.0f, 1.0f / 3.0f, 3.0f},
+    };
+    SpectrumEngine engine;
+    engine.prepare (48000.0, modes[state.range (0)]);
+    std::vector<MusicTick> ticks;
+    for (int t = 0; t < 64; ++t)
+        ticks.emplace_back (t);
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        const auto& tick = ticks[next++ % ticks.size()];
+        benchmark::DoNotOptimize (engine.push (tick.left.data(), tick.right.data(), tickPairs));
+    }
+}
+
 void BM_WaterfallAddRow (benchmark::State& state)
 {
     WaterfallComponent view;
@@ -175,6 +200,7 @@ void BM_WaterfallPaint (benchmark::State& state)
 BENCHMARK (BM_TickCopyBaseline);
 BENCHMARK (BM_OscilloscopePushTick);
 BENCHMARK (BM_SpectrumPushTick);
+BENCHMARK (BM_SpectrumEngineTick)->DenseRange (0, 3);
 BENCHMARK (BM_WaterfallAddRow);
 BENCHMARK (BM_FillViewBaseline);
 BENCHMARK (BM_OscilloscopePaint);

@@ -20,6 +20,14 @@ double toDb (double power)
     // Written so a NaN reads as the floor, as the curve has always drawn it.
     return 10.0 * std::log10 (std::max (floorPower, power));
 }
+
+// The same in single precision, for every point of every tick: 10 log10 (x) as
+// ln (x) times 10 / ln (10).
+float toDbFast (double power)
+{
+    constexpr float decibelsPerNeper = 4.3429448190325182f;
+    return decibelsPerNeper * std::log (std::max ((float) floorPower, (float) std::min (power, 1.0e38)));
+}
 } // namespace
 
 //==============================================================================
@@ -59,7 +67,10 @@ void SpectrumEngine::prepare (double sampleRate, const Settings& newSettings)
     rate = sampleRate > 0.0 && std::isfinite (sampleRate) ? sampleRate : 44100.0;
     settings = sanitised (newSettings);
 
-    // Band sizes from the longest (lowest frequencies) to the shortest.
+    // Bands from the longest frames (lowest frequencies) to the shortest, as frame
+    // lengths in input samples. Multi-resolution's long frames are 2048-point
+    // transforms of the input decimated by 16 and 4: the same bins as 32768 and 8192
+    // points, at a fraction of the cost.
     std::vector<int> sizes;
     if (settings.transformSize == multiResolution)
     {
@@ -71,13 +82,15 @@ void SpectrumEngine::prepare (double sampleRate, const Settings& newSettings)
     {
         sizes = {settings.transformSize};
     }
+    const bool decimating = settings.transformSize == multiResolution;
 
     bands.clear();
     bands.resize (sizes.size());
     for (size_t i = 0; i < sizes.size(); ++i)
     {
         auto& band = bands[i];
-        const int n = sizes[i];
+        band.decimation = decimating ? sizes[i] / smallestTransform : 1;
+        const int n = sizes[i] / band.decimation;
         band.size = n;
         band.fft = std::make_unique<juce::dsp::FFT> (juce::roundToInt (std::log2 ((double) n)));
         band.window.resize ((size_t) n);
@@ -89,7 +102,7 @@ void SpectrumEngine::prepare (double sampleRate, const Settings& newSettings)
                                                0.14128 * std::cos (4.0 * pi * r) - 0.01168 * std::cos (6.0 * pi * r));
         }
         band.scale = (float) (2.0 / ((double) n * 0.35875));
-        band.everyHop = n <= smallestTransform;
+        band.everyHop = n <= smallestTransform && band.decimation == 1;
         band.sincePrevious = 0;
         band.work.assign ((size_t) (2 * n), 0.0f);
         for (int ch = 0; ch < 2; ++ch)
@@ -101,9 +114,11 @@ void SpectrumEngine::prepare (double sampleRate, const Settings& newSettings)
         band.averageWeight = 0.0;
     }
 
+    // The shared ring feeds the bands that are not decimated.
     int ringSize = 1;
-    while (ringSize < sizes.front())
-        ringSize *= 2;
+    for (const auto& band : bands)
+        while (band.decimation == 1 && ringSize < band.size)
+            ringSize *= 2;
     for (auto& r : ring)
         r.assign ((size_t) ringSize, 0.0f);
     ringMask = ringSize - 1;
@@ -117,11 +132,13 @@ void SpectrumEngine::prepare (double sampleRate, const Settings& newSettings)
     const double edge = std::pow (2.0, crossoverHalfOctaves);
     for (size_t i = 0; i < bands.size(); ++i)
     {
-        const double binHz = rate / bands[i].size;
-        const double lowest = i == 0 ? 0.0 : (rate / bands[i].size) / crossoverBinsShare * edge;
+        const double binHz = bands[i].binHz (rate);
+        const double lowest = i == 0 ? 0.0 : binHz / crossoverBinsShare * edge;
         const bool last = i + 1 == bands.size();
-        const double crossover = last ? 0.0 : (rate / bands[i + 1].size) / crossoverBinsShare;
+        const double crossover = last ? 0.0 : bands[i + 1].binHz (rate) / crossoverBinsShare;
         const double highest = last ? rate : crossover * edge;
+        if (bands[i].decimation > 1)
+            bands[i].prepareDecimation (rate, highest);
 
         for (int b = 0; b <= bands[i].size / 2; ++b)
         {
@@ -138,7 +155,7 @@ void SpectrumEngine::prepare (double sampleRate, const Settings& newSettings)
                 // crossover, 1 at its top.
                 const double t = (std::log2 (f / crossover) + crossoverHalfOctaves) / (2.0 * crossoverHalfOctaves);
                 s.otherBand = (int) i + 1;
-                s.otherBin = (float) (f / (rate / bands[i + 1].size));
+                s.otherBin = (float) (f / bands[i + 1].binHz (rate));
                 s.otherWeight = (float) (0.5 - 0.5 * std::cos (pi * juce::jlimit (0.0, 1.0, t)));
             }
             sources.push_back (s);
@@ -201,8 +218,11 @@ void SpectrumEngine::clear()
     for (auto& band : bands)
     {
         band.sincePrevious = 0;
+        band.historyPosition = band.phase = band.writePosition = 0;
         for (int ch = 0; ch < 2; ++ch)
         {
+            std::fill (band.history[ch].begin(), band.history[ch].end(), 0.0f);
+            std::fill (band.ring[ch].begin(), band.ring[ch].end(), 0.0f);
             std::fill (band.power[ch].begin(), band.power[ch].end(), 0.0f);
             std::fill (band.average[ch].begin(), band.average[ch].end(), 0.0f);
             std::fill (band.pushMaximum[ch].begin(), band.pushMaximum[ch].end(), 0.0f);
@@ -241,6 +261,9 @@ bool SpectrumEngine::push (const float* left, const float* right, int numSamples
         ring[0][(size_t) writePosition] = left[i];
         ring[1][(size_t) writePosition] = right[i];
         writePosition = (writePosition + 1) & ringMask;
+        for (auto& band : bands)
+            if (band.decimation > 1)
+                band.decimate (left[i], right[i]);
 
         if (shortest.everyHop && ++shortest.sincePrevious >= hopSize)
         {
@@ -257,7 +280,10 @@ bool SpectrumEngine::push (const float* left, const float* right, int numSamples
         band.sincePrevious += numSamples;
         if (band.sincePrevious >= hopSize)
         {
-            band.analyse (ring, ringMask, writePosition, settings.averaging, exponentialPairs);
+            if (band.decimation > 1)
+                band.analyse (band.ring, band.ringMask, band.writePosition, settings.averaging, exponentialPairs);
+            else
+                band.analyse (ring, ringMask, writePosition, settings.averaging, exponentialPairs);
             analysed = true;
         }
     }
@@ -284,21 +310,27 @@ void SpectrumEngine::Band::analyse (const std::vector<float>* input, int mask, i
     for (int ch = 0; ch < 2; ++ch)
     {
         // Oldest sample first.
-        const auto& r = input[ch];
+        // Oldest sample first: the ring's part from the frame's start, then its beginning.
+        const auto* r = input[ch].data();
         const int start = (position - size) & mask;
-        for (int o = 0; o < size; ++o)
-            work[(size_t) o] = r[(size_t) ((start + o) & mask)] * window[(size_t) o];
+        const int firstPart = juce::jmin (size, mask + 1 - start);
+        juce::FloatVectorOperations::multiply (work.data(), r + start, window.data(), firstPart);
+        if (firstPart < size)
+            juce::FloatVectorOperations::multiply (work.data() + firstPart, r, window.data() + firstPart,
+                                                   size - firstPart);
         std::fill (work.begin() + size, work.end(), 0.0f);
-        fft->performFrequencyOnlyForwardTransform (work.data(), true);
+        fft->performRealOnlyForwardTransform (work.data(), true);
 
         auto& p = power[ch];
         auto& avg = average[ch];
         auto& most = pushMaximum[ch];
+        const float squaredScale = scale * scale;
         for (int b = 0; b < bins; ++b)
         {
-            // DC and Nyquist have no mirror image: half the one-sided factor of 2.
-            const float amplitude = work[(size_t) b] * ((b == 0 || b == bins - 1) ? 0.5f * scale : scale);
-            const float now = amplitude * amplitude;
+            // Power straight from the complex bin; DC and Nyquist have no mirror image:
+            // half the one-sided factor of 2.
+            const float re = work[(size_t) (2 * b)], im = work[(size_t) (2 * b + 1)];
+            const float now = (re * re + im * im) * ((b == 0 || b == bins - 1) ? 0.25f * squaredScale : squaredScale);
             p[(size_t) b] = now;
 
             // NaN never wins: a bin finite in any frame of the push keeps that level.
@@ -314,6 +346,74 @@ void SpectrumEngine::Band::analyse (const std::vector<float>* input, int mask, i
     }
 
     averageWeight += elapsed;
+}
+
+void SpectrumEngine::Band::prepareDecimation (double rate, double highestShown)
+{
+    // Everything that would fold onto the frequencies this band shows is first taken
+    // away: the stop band starts where the first image of the highest one lies.
+    const double decimatedRate = rate / decimation;
+    const double stopBand = decimatedRate - highestShown;
+    const double cutoff = 0.5 * (highestShown + stopBand) / rate; // cycles per input sample
+    const double transition = (stopBand - highestShown) / rate;
+
+    // A Kaiser-windowed sinc for 110 dB of stop band (Kaiser's formulas), of odd length
+    // so it is symmetric about a sample.
+    constexpr double attenuation = 110.0;
+    const double beta = 0.1102 * (attenuation - 8.7);
+    int length = (int) std::ceil ((attenuation - 7.95) / (2.285 * 2.0 * pi * transition)) + 1;
+    length |= 1;
+    std::vector<float> kaiser ((size_t) length);
+    juce::dsp::WindowingFunction<float>::fillWindowingTables (
+        kaiser.data(), (size_t) length, juce::dsp::WindowingFunction<float>::kaiser, false, (float) beta);
+    taps.resize ((size_t) length);
+    const int middle = length / 2;
+    double sum = 0.0;
+    for (int k = 0; k < length; ++k)
+    {
+        const double t = k - middle;
+        const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * t) / (pi * t);
+        taps[(size_t) k] = (float) (sinc * kaiser[(size_t) k]);
+        sum += taps[(size_t) k];
+    }
+    // Exactly unity at 0 Hz, so the band reads the same levels as the others.
+    for (auto& t : taps)
+        t = (float) (t / sum);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        history[ch].assign (2 * taps.size(), 0.0f);
+        int ringSize = 1;
+        while (ringSize < size)
+            ringSize *= 2;
+        ring[ch].assign ((size_t) ringSize, 0.0f);
+        ringMask = ringSize - 1;
+    }
+    historyPosition = phase = writePosition = 0;
+}
+
+void SpectrumEngine::Band::decimate (float left, float right)
+{
+    const auto length = (int) taps.size();
+    history[0][(size_t) historyPosition] = history[0][(size_t) (historyPosition + length)] = left;
+    history[1][(size_t) historyPosition] = history[1][(size_t) (historyPosition + length)] = right;
+    historyPosition = historyPosition + 1 == length ? 0 : historyPosition + 1;
+
+    if (++phase < decimation)
+        return;
+    phase = 0;
+
+    // The newest sample is at historyPosition - 1: the run from historyPosition holds
+    // the oldest first. The taps are symmetric, so their order does not matter.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* x = history[ch].data() + historyPosition;
+        float y = 0.0f;
+        for (int k = 0; k < length; ++k)
+            y += taps[(size_t) k] * x[k];
+        ring[ch][(size_t) writePosition] = y;
+    }
+    writePosition = (writePosition + 1) & ringMask;
 }
 
 //==============================================================================
@@ -343,7 +443,7 @@ void SpectrumEngine::composite (bool fromMaximum, bool densities, int channel, s
         const auto& band = bands[(size_t) s.band];
         double value = pick (band)[(size_t) s.bin];
         if (densities)
-            value *= band.size / rate;
+            value /= band.binHz (rate);
 
         if (s.otherBand >= 0 && s.otherWeight > 0.0f)
         {
@@ -352,7 +452,7 @@ void SpectrumEngine::composite (bool fromMaximum, bool densities, int channel, s
             const auto& other = bands[(size_t) s.otherBand];
             double otherDb = levelAt (pick (other), s.otherBin);
             if (densities)
-                otherDb += 10.0 * std::log10 (other.size / rate);
+                otherDb -= 10.0 * std::log10 (other.binHz (rate));
             const double db = toDb (value) + s.otherWeight * (otherDb - toDb (value));
             value = std::pow (10.0, db / 10.0);
         }
@@ -394,7 +494,7 @@ void SpectrumEngine::updateShown()
         auto& shown = shownDb[ch];
         for (size_t p = 0; p < points; ++p)
         {
-            const float level = (float) toDb (pointPower[p]) + tiltDb[p];
+            const float level = toDbFast (pointPower[p]) + tiltDb[p];
             changed = changed || std::memcmp (&level, &shown[p], sizeof (float)) != 0;
             shown[p] = level;
         }
@@ -402,6 +502,6 @@ void SpectrumEngine::updateShown()
         composite (true, false, ch, pointPower);
         auto& most = maximumDb[ch];
         for (size_t p = 0; p < points; ++p)
-            most[p] = (float) toDb (pointPower[p]);
+            most[p] = toDbFast (pointPower[p]);
     }
 }

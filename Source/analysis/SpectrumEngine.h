@@ -80,7 +80,8 @@ public:
 private:
     struct Band
     {
-        int size = 0;
+        int size = 0;       // points of the transform
+        int decimation = 1; // input samples a transform's sample stands for
         std::unique_ptr<juce::dsp::FFT> fft;
         std::vector<float> window;
         float scale = 0.0f; // magnitude to full-scale amplitude, one-sided
@@ -91,6 +92,16 @@ private:
         std::vector<float> power[2], average[2], pushMaximum[2];
         double averageWeight = 0.0; // audio in the infinite average, in pairs
 
+        // A decimated band's low-pass filter and its own ring of filtered samples; each
+        // history holds its samples twice, so the filter reads them in one run.
+        std::vector<float> taps;
+        std::vector<float> history[2], ring[2];
+        int historyPosition = 0, phase = 0, ringMask = 0, writePosition = 0;
+
+        /** Hertz between bins at this input rate. */
+        double binHz (double rate) const { return rate / ((double) size * decimation); }
+        void prepareDecimation (double rate, double highestShown);
+        void decimate (float left, float right);
         void analyse (const std::vector<float>* ring, int ringMask, int writePosition, Averaging averaging,
                       double exponentialPairs);
     };

@@ -280,6 +280,29 @@ TEST (SpectrumEngine, MultiResolutionResolvesTheBass)
     std::cout << "50 and 56 Hz: at least " << leastDip << " dB of dip in every frame\n";
 }
 
+// Multi-resolution's long bands see the input decimated: a full-scale tone that would
+// fold onto the frequencies they show (2900 Hz onto 100 Hz, 11.4 kHz onto 600 Hz)
+// must not show there.
+TEST (SpectrumEngine, NothingFoldsIntoTheLongBands)
+{
+    for (const double hz : {2900.0, 2990.0, 11400.0, 23900.0})
+    {
+        SpectrumEngine engine;
+        engine.prepare (48000.0, {SpectrumEngine::multiResolution});
+        const auto x = sine (hz, 48000.0, 50000);
+        push (engine, x, 0, x.size(), 4096);
+        float loudest = -1000.0f, loudestHz = 0.0f;
+        for (int p = 0; p < engine.size(); ++p)
+            if (engine.frequencies()[p] > 10.0f && engine.frequencies()[p] < 700.0f && engine.levels (0)[p] > loudest)
+            {
+                loudest = engine.levels (0)[p];
+                loudestHz = engine.frequencies()[p];
+            }
+        std::cout << hz << " Hz: at most " << loudest << " dB below 700 Hz\n";
+        EXPECT_LT (loudest, -100.0f) << hz << " Hz shows " << loudest << " dB at " << loudestHz << " Hz";
+    }
+}
+
 // Above 2 kHz multi-resolution reacts to a tone's start as soon as the 2048-point frame.
 TEST (SpectrumEngine, TheTopReactsAsQuicklyAsThe2048PointFrame)
 {
