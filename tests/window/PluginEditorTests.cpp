@@ -5,6 +5,7 @@
 #include "look/TitleBarButtonLookAndFeel.h"
 #include "window/PluginEditor.h"
 
+#include "helpers/AllocationCounter.h"
 #include "helpers/Rendering.h"
 #include "helpers/RepaintRecorder.h"
 #include "helpers/TestAudioFiles.h"
@@ -869,4 +870,39 @@ TEST_F (EditorFixture, FreezeHoldsThePicturesWhileTheAudioPassesOn)
     testhelpers::pumpMessages (20);
     feed (0.05f);
     EXPECT_FALSE (same (held[0], pictures()[0]));
+}
+
+// Once warmed, the refresh tick (drain, analysis, sonogram row) allocates nothing, in the
+// costliest analysis as in the default.
+TEST_F (EditorFixture, TheTickAllocatesNothingOnceWarmed)
+{
+    if (!testhelpers::countingAvailable())
+        GTEST_SKIP() << "allocation counting needs the plain build";
+
+    for (const SpectrumEngine::Settings& analysis :
+         {SpectrumEngine::Settings{},
+          SpectrumEngine::Settings{SpectrumEngine::multiResolution, SpectrumEngine::Averaging::exponential, 1.0f,
+                                   1.0f / 3.0f, 3.0f}})
+    {
+        editor->spectrum.setAnalysisSettings (analysis);
+        std::vector<float> l (768), r (768);
+        juce::Random rng (5);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = rng.nextFloat() - 0.5f;
+            r[i] = rng.nextFloat() - 0.5f;
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            processor.getAnalysisQueue().push (l.data(), r.data(), 768);
+            editor->timerCallback();
+        }
+        testhelpers::ScopedAllocationCounter counter;
+        for (int i = 0; i < 8; ++i)
+        {
+            processor.getAnalysisQueue().push (l.data(), r.data(), 768);
+            editor->timerCallback();
+        }
+        EXPECT_EQ (counter.get().allocations, 0) << analysis.transformSize;
+    }
 }
