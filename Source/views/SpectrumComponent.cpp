@@ -1,6 +1,7 @@
 // Spectrum: framing, windowing, FFT to dB, and painting of grid and curves.
 #include "views/SpectrumComponent.h"
 
+#include "views/AxisGrid.h"
 #include "views/FrequencyAxis.h"
 
 #include <limits>
@@ -10,22 +11,6 @@
 
 #include <cmath>
 #include <cstring>
-
-namespace
-{
-constexpr float levelLines[] = {0.0f, -12.0f, -24.0f, -36.0f, -48.0f, -60.0f, -72.0f, -84.0f, -96.0f, -120.0f};
-
-struct LogLine
-{
-    float hz;
-    const char* label;
-};
-
-constexpr LogLine logLines[] = {{20.0f, "20"},     {50.0f, "50"},     {100.0f, "100"},   {200.0f, "200"},
-                                {500.0f, "500"},   {1000.0f, "1.0k"}, {2000.0f, "2.0k"}, {5000.0f, "5.0k"},
-                                {10000.0f, "10k"}, {20000.0f, "20k"}};
-
-} // namespace
 
 SpectrumComponent::SpectrumComponent()
 {
@@ -190,33 +175,12 @@ float SpectrumComponent::levelToY (float db, float height) const
 
 std::vector<SpectrumComponent::GridLine> SpectrumComponent::getLevelGridLines (float height) const
 {
-    std::vector<GridLine> lines;
-    for (const float level : levelLines)
-        if (minDb <= level && level <= maxDb)
-            lines.push_back ({levelToY (level, height), juce::String ((int) level) + " dB"});
-    return lines;
+    return AxisGrid::levelLines (minDb, maxDb, height);
 }
 
 std::vector<SpectrumComponent::GridLine> SpectrumComponent::getFrequencyGridLines (float width) const
 {
-    std::vector<GridLine> lines;
-
-    if (logScale)
-    {
-        for (const auto& line : logLines)
-            if (minFreq <= line.hz && line.hz <= maxFreq)
-                lines.push_back ({frequencyToX (line.hz, width), line.label});
-    }
-    else
-    {
-        for (int i = 0; i <= 8; ++i)
-        {
-            const float f = minFreq + (float) i * ((maxFreq - minFreq) * 0.125f);
-            lines.push_back ({frequencyToX (f, width), ViewPainting::formatFrequency (f)});
-        }
-    }
-
-    return lines;
+    return AxisGrid::frequencyLines (FrequencyAxis{minFreq, maxFreq, logScale}, width);
 }
 
 void SpectrumComponent::paintGrid (juce::Graphics& g, float w, float h) const
@@ -230,19 +194,22 @@ void SpectrumComponent::paintGrid (juce::Graphics& g, float w, float h) const
     {
         g.setColour (ViewPainting::gridColour());
         g.drawHorizontalLine ((int) line.position, 0.0f, w);
-        g.setColour (labelColour);
-        g.drawText (line.label, juce::Rectangle<int> ((int) (w - 50.0f), (int) (line.position - 12.0f), 45, 10),
-                    juce::Justification::right, true);
+        // The bottom strip belongs to the frequency labels.
+        const auto box = AxisGrid::levelLabelBox (line.position, w, h);
+        if (box.getBottom() <= h - AxisGrid::frequencyLabelHeight - AxisGrid::labelMargin)
+        {
+            g.setColour (labelColour);
+            g.drawText (line.label, box, juce::Justification::right, false);
+        }
     }
 
-    for (const auto& line : getFrequencyGridLines (w))
-    {
-        g.setColour (ViewPainting::gridColour());
+    const auto lines = getFrequencyGridLines (w);
+    g.setColour (ViewPainting::gridColour());
+    for (const auto& line : lines)
         g.drawVerticalLine ((int) line.position, 0.0f, h);
-        g.setColour (labelColour);
-        g.drawText (line.label, juce::Rectangle<int> ((int) (line.position - 20.0f), (int) (h - 15.0f), 40, 12),
-                    juce::Justification::centred, true);
-    }
+    g.setColour (labelColour);
+    for (const auto& line : AxisGrid::readableFrequencyLabels (lines, w))
+        g.drawText (line.label, AxisGrid::frequencyLabelBox (line.position, w, h), juce::Justification::centred, false);
 }
 
 void SpectrumComponent::paint (juce::Graphics& g)

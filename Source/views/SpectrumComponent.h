@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/SpectrumEngine.h"
+#include "views/AxisGrid.h"
 #include "views/Readout.h"
 #include "views/ViewCanvas.h"
 
@@ -76,13 +77,9 @@ public:
     /** y of a level for a view h high: maxDb at the top, minDb at the bottom. */
     float levelToY (float db, float height) const;
 
-    struct GridLine
-    {
-        float position;
-        juce::String label;
-    };
+    using GridLine = AxisGrid::Line;
 
-    /** Level lines inside the range, top to bottom of the fixed list, with their y. */
+    /** Level lines inside the range, top to bottom, at a step chosen from it, with their y. */
     std::vector<GridLine> getLevelGridLines (float height) const;
 
     /** Frequency lines for the current axis, with their x. */

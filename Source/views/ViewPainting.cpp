@@ -13,9 +13,13 @@ constexpr float titleLeft = 15.0f, titleTop = 12.0f, titleHeight = 15.0f, titleR
 
 void drawTitle (juce::Graphics& g, const juce::String& text, float viewWidth)
 {
-    g.setColour (Theme::colour (Theme::Role::caption));
     g.setFont (12.0f);
     const float width = juce::jmax (shortestTitle, viewWidth - titleLeft - titleRightMargin);
+    // On a veil of the window's background: readable over any picture.
+    const float textWidth = juce::jmin (width, g.getCurrentFont().getStringWidthFloat (text)) + 6.0f;
+    g.setColour (Theme::colour (Theme::Role::background).withAlpha (0.7f));
+    g.fillRect (juce::Rectangle<float> (titleLeft - 3.0f, titleTop, textWidth, titleHeight));
+    g.setColour (Theme::colour (Theme::Role::caption));
     g.drawText (text, juce::Rectangle<float> (titleLeft, titleTop, width, titleHeight), juce::Justification::left,
                 true);
 }
@@ -58,10 +62,11 @@ void drawReadout (juce::Graphics& g, const juce::StringArray& lines, juce::Point
 void drawOverlay (juce::Graphics& g, const juce::String& title, std::optional<juce::Point<float>> cursor,
                   const juce::StringArray& readout, float width, float height)
 {
-    if (cursor)
-        drawReadout (g, readout, *cursor, width, height);
     drawTitle (g, title, width);
     drawBorder (g, width, height);
+    // Last: the readout is read over everything else.
+    if (cursor)
+        drawReadout (g, readout, *cursor, width, height);
 }
 
 juce::Colour background()

@@ -8,9 +8,10 @@
 
 namespace ViewPainting
 {
-/** What every view draws over its picture: the hover readout's lines in a box beside
-    the cursor (turned back inside the view where it would leave it) when there is a
-    cursor, the caption at the top left and a one-pixel frame. */
+/** What every view draws over its picture: the caption at the top left on a veil of
+    the background, a one-pixel frame, and over both the hover readout's lines in a box
+    beside the cursor (turned back inside the view where it would leave it) when there
+    is a cursor. */
 void drawOverlay (juce::Graphics& g, const juce::String& title, std::optional<juce::Point<float>> cursor,
                   const juce::StringArray& readout, float width, float height);
 

@@ -2,6 +2,7 @@
 #include "views/WaterfallComponent.h"
 #include "look/Theme.h"
 
+#include "views/AxisGrid.h"
 #include "views/FrequencyAxis.h"
 
 #include "views/Readout.h"
@@ -332,8 +333,95 @@ void WaterfallComponent::paint (juce::Graphics& g)
         g.drawImageTransformed (shownImage,
                                 juce::AffineTransform::scale ((float) w / (float) pw, (float) h / (float) ph));
 
+    paintScales (g, (float) w, (float) h);
     ViewPainting::drawOverlay (g, "SONOGRAM / WATERFALL", hover,
                                hover ? readoutLines (readingAt (*hover)) : juce::StringArray(), (float) w, (float) h);
+}
+
+std::vector<AxisGrid::Line> WaterfallComponent::timeLines (float height) const
+{
+    // A line where the rows reach each whole second before the newest, while the
+    // rows seen so far last.
+    std::vector<AxisGrid::Line> lines;
+    if (rowsFilled == 0)
+        return lines;
+    const double newest = rowEnds[(size_t) ringTop];
+    int second = 1;
+    for (int row = 0; row < rowsFilled; ++row)
+    {
+        const double ago = newest - rowEnds[(size_t) ((ringTop + row) % historyRows)];
+        if (ago >= second)
+        {
+            lines.push_back ({(float) row * height / (float) historyRows, juce::String (second) + " s"});
+            second = (int) std::floor (ago) + 1;
+        }
+    }
+    return lines;
+}
+
+void WaterfallComponent::paintScales (juce::Graphics& g, float w, float h) const
+{
+    g.setFont (10.0f);
+    const auto ink = Theme::colour (Theme::Role::caption);
+    // Labels sit on a veil of the window's background, readable over any picture.
+    const auto veil = Theme::colour (Theme::Role::background).withAlpha (0.7f);
+    const auto label = [&] (const juce::String& text, juce::Rectangle<float> box, juce::Justification where)
+    {
+        const float textWidth = juce::Font (10.0f).getStringWidthFloat (text) + 4.0f;
+        auto back = box.withSizeKeepingCentre (textWidth, box.getHeight());
+        if (where == juce::Justification::left)
+            back.setX (box.getX());
+        else if (where == juce::Justification::right)
+            back.setX (box.getRight() - textWidth);
+        g.setColour (veil);
+        g.fillRect (back);
+        g.setColour (ink);
+        g.drawText (text, back, juce::Justification::centred, false);
+    };
+
+    // The spectrum's frequency axis along the bottom.
+    const FrequencyAxis axis{minFreq, maxFreq, logScale};
+    const auto lines = AxisGrid::frequencyLines (axis, w);
+    g.setColour (ViewPainting::gridColour());
+    for (const auto& line : lines)
+        g.drawVerticalLine ((int) line.position, h - AxisGrid::frequencyLabelHeight - 2.0f * AxisGrid::labelMargin, h);
+    for (const auto& line : AxisGrid::readableFrequencyLabels (lines, w))
+        label (line.label, AxisGrid::frequencyLabelBox (line.position, w, h), juce::Justification::centred);
+
+    // Time down the left edge, whole seconds before the newest row.
+    for (const auto& line : timeLines (h))
+    {
+        g.setColour (ink);
+        g.drawHorizontalLine ((int) line.position, 0.0f, timeTickLength);
+        label (line.label, {timeTickLength + 2.0f, line.position - 5.0f, 40.0f, 10.0f}, juce::Justification::left);
+    }
+
+    // The colour scale at the top right: each channel from the range's bottom to its top.
+    const juce::Rectangle<float> legend (w - legendWidth - 8.0f, 8.0f, legendWidth, 2.0f * legendBarHeight + 14.0f);
+    g.setColour (veil);
+    g.fillRect (legend.expanded (3.0f));
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto bar =
+            juce::Rectangle<float> (legend.getX() + 10.0f, legend.getY() + (float) channel * (legendBarHeight + 2.0f),
+                                    legendWidth - 10.0f, legendBarHeight);
+        for (int x = 0; x < (int) bar.getWidth(); ++x)
+        {
+            const float db = minDb + (maxDb - minDb) * (float) x / (bar.getWidth() - 1.0f);
+            const auto c = channel == 0 ? colourForLevels (db, minDb - 1.0f) : colourForLevels (minDb - 1.0f, db);
+            g.setColour (juce::Colour (c.getUnpremultiplied()));
+            g.fillRect (bar.getX() + (float) x, bar.getY(), 1.0f, bar.getHeight());
+        }
+        g.setColour (ink);
+        g.drawText (channel == 0 ? "L" : "R",
+                    juce::Rectangle<float> (legend.getX(), bar.getY() - 2.0f, 10.0f, legendBarHeight + 4.0f),
+                    juce::Justification::centredLeft, false);
+    }
+    g.setColour (ink);
+    const auto ends =
+        juce::Rectangle<float> (legend.getX() + 10.0f, legend.getBottom() - 11.0f, legendWidth - 10.0f, 10.0f);
+    g.drawText (juce::String (juce::roundToInt (minDb)), ends, juce::Justification::left, false);
+    g.drawText (juce::String (juce::roundToInt (maxDb)) + " dB", ends, juce::Justification::right, false);
 }
 
 WaterfallComponent::Reading WaterfallComponent::readingAt (juce::Point<float> point) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/SpectrumEngine.h"
+#include "views/AxisGrid.h"
 #include "views/Readout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,10 +72,18 @@ public:
     float minFreq = 20.0f, maxFreq = 20000.0f;
     double sampleRate = 44100.0;
 
+    /** The time scale: a line (y in a view this high) where the rows reach each whole
+        second before the newest row. */
+    std::vector<AxisGrid::Line> timeLines (float height) const;
+
     /** The colour the history holds for a cell, rowsAgo rows before the newest. */
     juce::Colour historyColourAt (int cell, int rowsAgo) const;
 
 private:
+    /** The frequency axis, the time scale and the colour legend over the picture. */
+    void paintScales (juce::Graphics& g, float w, float h) const;
+    static constexpr float timeTickLength = 6.0f, legendWidth = 110.0f, legendBarHeight = 6.0f;
+
     /** Takes a spectrum's points as the history's cells, if they are not already. */
     void useCellsOf (const Readout::Curve& spectrum);
     juce::PixelARGB colourForLevels (float leftDb, float rightDb, float lowDb, float highDb) const;

@@ -207,11 +207,12 @@ TEST (SpectrumComponent, GridsForTheEditorStartSettingsAndWiderRanges)
     SpectrumComponent s;
     editorStartSettings (s);
 
+    // 100 dB over 200 px: a line every 10 dB, 0 dB at the top, -100 dB at the bottom.
     const auto levels = s.getLevelGridLines (200.0f);
-    EXPECT_EQ (labelsOf (levels), juce::StringArray ({"0 dB", "-12 dB", "-24 dB", "-36 dB", "-48 dB", "-60 dB",
-                                                      "-72 dB", "-84 dB", "-96 dB"}));
+    EXPECT_EQ (labelsOf (levels), juce::StringArray ({"0 dB", "-10 dB", "-20 dB", "-30 dB", "-40 dB", "-50 dB",
+                                                      "-60 dB", "-70 dB", "-80 dB", "-90 dB", "-100 dB"}));
     EXPECT_EQ (levels.front().position, 0.0f);
-    EXPECT_FLOAT_EQ (levels.back().position, 0.96f * 200.0f);
+    EXPECT_FLOAT_EQ (levels.back().position, 200.0f);
 
     const auto freqs = s.getFrequencyGridLines (620.0f);
     EXPECT_EQ (labelsOf (freqs),
@@ -222,17 +223,59 @@ TEST (SpectrumComponent, GridsForTheEditorStartSettingsAndWiderRanges)
     s.setDbRange (-180.0f, 0.0f);
     const auto all = labelsOf (s.getLevelGridLines (200.0f));
     EXPECT_EQ (all.size(), 10);
-    EXPECT_EQ (all[9], "-120 dB");
+    EXPECT_EQ (all[9], "-180 dB");
 
     s.setLogScale (true);
     EXPECT_EQ (labelsOf (s.getFrequencyGridLines (620.0f)),
-               juce::StringArray ({"20", "50", "100", "200", "500", "1.0k", "2.0k", "5.0k", "10k", "20k"}));
+               juce::StringArray ({"20", "50", "100", "200", "500", "1.0k", "2.0k", "5.0k", "10.0k", "20.0k"}));
 
     s.setFrequencyRange (1000.0f, 2000.0f);
     const auto narrow = s.getFrequencyGridLines (620.0f);
     ASSERT_EQ (labelsOf (narrow), juce::StringArray ({"1.0k", "2.0k"}));
     EXPECT_EQ (narrow[0].position, 0.0f);
     EXPECT_EQ (narrow[1].position, 620.0f);
+}
+
+// Every level label sits at its line and inside the view, none touching the next, for
+// ranges and heights from the smallest to the largest; the frequency labels are whole
+// at both ends (20 and 20k on the log axis) and never overlap.
+TEST (SpectrumComponent, AxisLabelsAreWholeAndApart)
+{
+    for (const auto [lo, hi] : {std::pair{-100.0f, 0.0f}, std::pair{-180.0f, 0.0f}, std::pair{-30.0f, -6.0f},
+                                std::pair{-90.0f, -10.0f}, std::pair{-3.0f, 0.0f}})
+        for (const float h : {80.0f, 206.0f, 600.0f})
+        {
+            const auto lines = AxisGrid::levelLines (lo, hi, h);
+            ASSERT_GE (lines.size(), 2u) << lo << " " << hi << " " << h;
+            if (hi == 0.0f)
+                EXPECT_EQ (lines.front().label, "0 dB");
+            for (size_t i = 0; i < lines.size(); ++i)
+            {
+                const auto box = AxisGrid::levelLabelBox (lines[i].position, 620.0f, h);
+                EXPECT_GE (box.getY(), 0.0f) << lines[i].label;
+                EXPECT_LE (box.getBottom(), h) << lines[i].label;
+                if (i > 0)
+                    EXPECT_FALSE (box.intersects (AxisGrid::levelLabelBox (lines[i - 1].position, 620.0f, h)))
+                        << lo << " " << hi << " " << h << " " << lines[i].label;
+            }
+        }
+
+    for (const bool log : {false, true})
+        for (const float w : {250.0f, 620.0f, 1500.0f})
+        {
+            const FrequencyAxis axis{20.0f, 20000.0f, log};
+            const auto shown = AxisGrid::readableFrequencyLabels (AxisGrid::frequencyLines (axis, w), w);
+            ASSERT_GE (shown.size(), 2u);
+            EXPECT_EQ (shown.front().label, "20");
+            EXPECT_EQ (shown.back().label, "20.0k") << w;
+            for (const auto& line : shown)
+            {
+                const auto box = AxisGrid::frequencyLabelBox (line.position, w, 206.0f);
+                const float text = juce::Font (10.0f).getStringWidthFloat (line.label);
+                EXPECT_GE (box.getCentreX() - 0.5f * text, 0.0f) << line.label;
+                EXPECT_LE (box.getCentreX() + 0.5f * text, w) << line.label;
+            }
+        }
 }
 
 TEST (SpectrumComponent, FrequencyMappingPinsOutOfRangeBinsToTheEdges)
@@ -257,8 +300,8 @@ TEST (SpectrumComponent, PictureShowsGridLinesAndASilentCurveOnTheBottomEdge)
     const auto image = testhelpers::renderComponent (s, w, h);
     const auto bg = juce::Colour::fromString ("#ff121214");
 
-    // The -48 dB line, away from labels and the curve.
-    const int y48 = (int) (0.48f * h);
+    // The -50 dB line, away from labels and the curve.
+    const int y48 = (int) (0.5f * h);
     EXPECT_FALSE (testhelpers::near (image.getPixelAt (300, y48), bg, 3));
     EXPECT_TRUE (testhelpers::near (image.getPixelAt (300, y48 + 3), bg, 0));
 

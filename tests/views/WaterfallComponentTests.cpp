@@ -360,6 +360,53 @@ TEST (WaterfallComponent, AfterTheHistoryWrapsEachLineShowsItsRow)
         const auto expected = juce::Colour (w.colourForLevels (level (rows - 1 - ago), -180.0f).getUnpremultiplied());
         ASSERT_EQ (w.historyColourAt (500, ago).getARGB(), expected.getARGB()) << ago;
         const int line = ago < WaterfallComponent::historyRows - 1 ? 2 * ago + 1 : 2 * ago;
-        ASSERT_EQ (image.getPixelAt (300, line).getARGB(), expected.getARGB()) << ago;
+        // Between two frequency labels, clear of the scales drawn over the picture.
+        ASSERT_EQ (image.getPixelAt (270, line).getARGB(), expected.getARGB()) << ago;
     }
+}
+
+// The time scale: a line where the rows reach each whole second before the newest.
+TEST (WaterfallComponent, TheTimeScaleMarksEachSecond)
+{
+    WaterfallComponent w;
+    w.setSampleRate (48000.0);
+    for (int n = 0; n < WaterfallComponent::historyRows; ++n)
+        addRow (w, flat ((float) -(n % 50)), flat (-180.0f), 768); // 16 ms a row
+
+    const auto lines = w.timeLines (256.0f);
+    ASSERT_EQ (lines.size(), 4u); // 255 rows of 16 ms before the newest: 4.08 s
+    for (size_t k = 0; k < lines.size(); ++k)
+    {
+        EXPECT_EQ (lines[k].label, juce::String ((int) k + 1) + " s");
+        // The first row at least k + 1 seconds (62.5 rows a second) before the newest.
+        EXPECT_EQ (lines[k].position, std::ceil (62.5f * (float) (k + 1)));
+    }
+    w.clear();
+    EXPECT_TRUE (w.timeLines (256.0f).empty());
+}
+
+// Over the brightest picture (both channels at the top of the range: white), the
+// caption and the scales' labels keep their theme's contrast: they sit on a veil.
+TEST (WaterfallComponent, CaptionAndScalesStayReadableOverABrightPicture)
+{
+    for (const bool light : {false, true})
+    {
+        Theme::isLightTheme = light;
+        WaterfallComponent w;
+        w.setSampleRate (48000.0);
+        w.setDbRange (-100.0f, 0.0f);
+        for (int n = 0; n < WaterfallComponent::historyRows; ++n)
+            addRow (w, flat (0.0f), flat (0.0f), 768);
+        const auto image = testhelpers::renderComponent (w, 620, 256);
+
+        // Inside the caption's box and the first time label's: no white left, the veil
+        // (the background at 70 %) under the text.
+        const auto veil = Theme::colourFor (Theme::Role::background, light).withAlpha (0.7f);
+        const auto expected = juce::Colours::white.overlaidWith (veil);
+        for (const auto [x, y] : {std::pair{14, 14}, std::pair{14, 24}, std::pair{9, 62}})
+            EXPECT_TRUE (testhelpers::near (image.getPixelAt (x, y), expected, 3))
+                << (light ? "light" : "dark") << " at " << x << ", " << y << ": "
+                << image.getPixelAt (x, y).toDisplayString (true);
+    }
+    Theme::isLightTheme = false;
 }
