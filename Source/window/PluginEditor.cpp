@@ -96,13 +96,18 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     dbRangeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     dbRangeSlider.setColour (juce::Slider::thumbColourId, juce::Colour::fromString ("#ffc13cff"));
     dbRangeSlider.setColour (juce::Slider::trackColourId, juce::Colours::darkgrey.withAlpha ((juce::uint8) 0x66));
+    // The values show beside the thumb while it moves, and in the tooltip.
+    dbRangeSlider.setTextValueSuffix (" dB");
+    dbRangeSlider.setPopupDisplayEnabled (true, true, this);
     dbRangeSlider.onValueChange = [this]
     {
         const auto lo = (float) dbRangeSlider.getMinValue(), hi = (float) dbRangeSlider.getMaxValue();
         spectrum.setDbRange (lo, hi);
         waterfall.setDbRange (lo, hi);
+        showDbRange();
         storeSettings();
     };
+    showDbRange();
 
     visualiserControls.onViewModeChanged = [this]
     {
@@ -172,6 +177,7 @@ void PelkaDravishAudioProcessorEditor::applySettings (const ViewSettings& v)
     showViewMode (v.viewMode);
 
     dbRangeSlider.setMinAndMaxValues (v.minDb, v.maxDb, juce::dontSendNotification);
+    showDbRange();
     spectrum.setDbRange (v.minDb, v.maxDb);
     waterfall.setDbRange (v.minDb, v.maxDb);
 
@@ -197,6 +203,13 @@ void PelkaDravishAudioProcessorEditor::applySettings (const ViewSettings& v)
     setSize (v.windowWidth, v.windowHeight);
     resized();
     applyingSettings = false;
+}
+
+void PelkaDravishAudioProcessorEditor::showDbRange()
+{
+    dbRangeSlider.setTooltip ("Levels shown by the spectrum and the sonogram: " +
+                              juce::String (juce::roundToInt (dbRangeSlider.getMinValue())) + " to " +
+                              juce::String (juce::roundToInt (dbRangeSlider.getMaxValue())) + " dB");
 }
 
 void PelkaDravishAudioProcessorEditor::checkHostFitSoon()

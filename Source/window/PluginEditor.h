@@ -57,6 +57,8 @@ private:
     /** Writes the controls' state back into the processor, to be saved with the project. */
     void storeSettings();
     void showViewMode (int mode);
+    /** The level range's values in its tooltip. */
+    void showDbRange();
     /** Looks for a while whether the host's window shows the whole editor. */
     void checkHostFitSoon();
     /** Shrinks the editor to what the host's window shows, when it shows less. */

@@ -46,7 +46,11 @@ VisualiserControls::VisualiserControls()
     };
 
     scopeRangeSlider.setSliderStyle (juce::Slider::TwoValueHorizontal);
-    scopeRangeSlider.setRange (20.0, 22050.0, 1.0);
+    // Logarithmic: each octave takes the same length of the track, whole hertz.
+    scopeRangeSlider.setNormalisableRange (juce::NormalisableRange<double> (
+        20.0, 22050.0, [] (double start, double end, double t) { return start * std::pow (end / start, t); },
+        [] (double start, double end, double v) { return std::log (v / start) / std::log (end / start); },
+        [] (double start, double end, double v) { return juce::jlimit (start, end, std::round (v)); }));
     scopeRangeSlider.setMinAndMaxValues (20.0, 20000.0, juce::dontSendNotification);
     scopeRangeSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     scopeRangeSlider.setColour (juce::Slider::thumbColourId, juce::Colour::fromString ("#ffff9100"));
@@ -59,6 +63,23 @@ VisualiserControls::VisualiserControls()
     };
 
     scopeRangeLabel.setFont (juce::Font (11.0f, juce::Font::plain));
+    scopeRangeLabel.setEditable (false, true, true);
+    scopeRangeLabel.setTooltip ("The frequencies the spectrum and the sonogram show. Double-click to type a range, "
+                                "for example 40 - 16k");
+    scopeRangeLabel.onEditorShow = [this]
+    {
+        if (auto* editor = scopeRangeLabel.getCurrentTextEditor())
+            editor->setText (ViewPainting::formatFrequency (getMinFrequency()) + " - " +
+                                 ViewPainting::formatFrequency (getMaxFrequency()),
+                             false);
+    };
+    scopeRangeLabel.onTextChange = [this]
+    {
+        // A range typed in; anything else puts the range's own text back.
+        if (const auto range = parseFrequencyRange (scopeRangeLabel.getText()))
+            scopeRangeSlider.setMinAndMaxValues (range->getStart(), range->getEnd(), juce::sendNotificationSync);
+        showRangeText();
+    };
     showRangeText();
 
     for (auto* c : std::initializer_list<juce::Component*>{&importPanelToggle, &logScaleButton, &viewModeBox,
@@ -131,6 +152,34 @@ void VisualiserControls::setImportPanelShown (bool shown)
 {
     panelShown = shown;
     importPanelToggle.setButtonText (shown ? hidePanelText : showPanelText);
+}
+
+std::optional<juce::Range<float>> VisualiserControls::parseFrequencyRange (const juce::String& text)
+{
+    // "40 - 16k", "40-16000 Hz", "1.5 kHz to 3 kHz".
+    juce::StringArray parts;
+    parts.addTokens (text.toLowerCase().replace ("to", "-").replace (juce::String::fromUTF8 ("\xe2\x80\x93"), "-"), "-",
+                     "");
+    parts.trim();
+    parts.removeEmptyStrings();
+    if (parts.size() != 2)
+        return std::nullopt;
+
+    const auto frequency = [] (juce::String s) -> std::optional<float>
+    {
+        s = s.trim().upToFirstOccurrenceOf ("hz", false, true).trim();
+        const bool kilo = s.endsWithIgnoreCase ("k");
+        if (kilo)
+            s = s.dropLastCharacters (1).trim();
+        if (s.isEmpty() || !s.containsOnly ("0123456789."))
+            return std::nullopt;
+        const float v = s.getFloatValue() * (kilo ? 1000.0f : 1.0f);
+        return std::isfinite (v) ? std::optional<float> (v) : std::nullopt;
+    };
+    const auto low = frequency (parts[0]), high = frequency (parts[1]);
+    if (!low || !high || !(20.0f <= *low && *low < *high && *high <= 22050.0f))
+        return std::nullopt;
+    return juce::Range<float> (*low, *high);
 }
 
 void VisualiserControls::showRangeText()

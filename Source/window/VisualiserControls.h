@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 class VisualiserControls : public juce::Component
 {
@@ -32,6 +33,10 @@ public:
     void setImportPanelShown (bool shown);
 
     void updateColours();
+
+    /** A frequency range as a user types it ("40 - 16k", "40-16000 Hz", "1.5 kHz to
+        3 kHz"), within 20 Hz to 22.05 kHz with its ends in order; nothing otherwise. */
+    static std::optional<juce::Range<float>> parseFrequencyRange (const juce::String& text);
 
     /** Each called when the user changes that control. */
     std::function<void()> onViewModeChanged, onLogScaleChanged, onFrequencyRangeChanged, onImportPanelToggled;

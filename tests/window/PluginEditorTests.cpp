@@ -335,6 +335,7 @@ TEST_F (EditorFixture, RangeControlsReachBothViews)
     editor->dbRangeSlider.setMinAndMaxValues (-60.0, -20.0, juce::sendNotificationSync);
     EXPECT_EQ (editor->spectrum.minDb, -60.0f);
     EXPECT_EQ (editor->waterfall.maxDb, -20.0f);
+    EXPECT_TRUE (editor->dbRangeSlider.getTooltip().contains ("-60 to -20 dB")) << editor->dbRangeSlider.getTooltip();
     EXPECT_EQ (editor->waterfall.historyColourAt (100, 0), before);
     editor->waterfall.addRow (row);
     EXPECT_NE (editor->waterfall.historyColourAt (100, 0), before);
