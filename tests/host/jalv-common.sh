@@ -7,6 +7,9 @@
 #   start_jack TIMEOUT PERIOD   jackd on the dummy driver at 48 kHz, once it answers
 #   start_jalv [ARGS...]        jalv (console) as JACK client "plug" for URI, with its
 #                               stdin held open on jalv.fifo, once its ports are up
+#   wait_for_window [LOG]       the id of the visible window named PelkaDravish, once
+#                               there is one (10 s at most: else LOG is shown and the
+#                               script fails)
 
 export JACK_DEFAULT_SERVER="pelka-$(basename "$0" .sh)-$$"
 export LV2_PATH="$(dirname "$BUNDLE")"
@@ -52,4 +55,15 @@ start_jalv() { # extra jalv arguments
         jack_lsp 2>/dev/null | grep -q '^plug:audio_out_2$' && break
         sleep 0.1
     done
+}
+
+wait_for_window() { # log to show when no window comes
+    local found=""
+    for _ in $(seq 100); do
+        found="$(xdotool search --onlyvisible --name '^PelkaDravish$' 2>/dev/null | head -1 || true)"
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    [ -n "$found" ] || { echo "no PelkaDravish window" >&2; cat "${1:-jalv.log}" >&2; exit 1; }
+    echo "$found"
 }

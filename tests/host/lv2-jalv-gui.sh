@@ -25,13 +25,7 @@ start_jack 120 512
 timeout 100 stdbuf -oL -eL jalv.gtk3 --no-menu -n plug "$URI" > jalv.log 2>&1 &
 JALV_PID=$!
 
-WINDOW=""
-for _ in $(seq 100); do
-    WINDOW="$(xdotool search --onlyvisible --name '^PelkaDravish$' 2>/dev/null | head -1 || true)"
-    [ -n "$WINDOW" ] && break
-    sleep 0.1
-done
-[ -n "$WINDOW" ] || { echo "no PelkaDravish window"; cat jalv.log; exit 1; }
+WINDOW="$(wait_for_window)"
 
 grep -q "^UI: *$URI:UI" jalv.log || { echo "jalv did not open the plug-in's own UI"; cat jalv.log; exit 1; }
 

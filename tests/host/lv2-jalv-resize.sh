@@ -27,17 +27,6 @@ python3 "$HERE/dawsync.py" write-state "$WORK/presets/big.lv2" "$URI" "$big"
 sed -i 's|    lv2:appliesTo|    rdfs:label "Big" ;\n    lv2:appliesTo|' "$WORK/presets/big.lv2/manifest.ttl"
 export LV2_PATH="$LV2_PATH:$WORK/presets"
 
-host_window() {
-    local found=""
-    for _ in $(seq 100); do
-        found="$(xdotool search --onlyvisible --name '^PelkaDravish$' 2>/dev/null | head -1 || true)"
-        [ -n "$found" ] && break
-        sleep 0.1
-    done
-    [ -n "$found" ] || { echo "no PelkaDravish window"; cat jalv.log; exit 1; }
-    echo "$found"
-}
-
 # The host's top-level window and, deepest in it, the plug-in's own window, with
 # their places on the screen: "topW topH editorX editorY editorW editorH".
 geometry() { # top-level window id
@@ -77,7 +66,7 @@ check_fits() { # host label
 
 timeout 60 jalv.qt5 "$URI" > jalv.log 2>&1 &
 JALV_PID=$!
-WINDOW="$(host_window)"
+WINDOW="$(wait_for_window)"
 sleep 1.5
 xdotool mousemove --window "$WINDOW" 70 10 click 1 # the Presets menu
 sleep 1
@@ -90,6 +79,6 @@ kill "$JALV_PID"; wait "$JALV_PID" 2>/dev/null || true
 # jalv.gtk3 grows its window to the size asked for.
 timeout 60 jalv.gtk3 --no-menu -n plug -l "$WORK/start" "$URI" > jalv.log 2>&1 &
 JALV_PID=$!
-WINDOW="$(host_window)"
+WINDOW="$(wait_for_window)"
 check_fits "$WINDOW" gtk3-restored-at-start
 [ "$LAST_SIZE" = "1100x900" ] || { echo "jalv.gtk3 shows the editor at $LAST_SIZE, saved 1100x900"; exit 1; }

@@ -18,16 +18,6 @@ HOSTS="JALV_PID"
 start_xvfb 100
 start_jack 100 512
 
-wait_for_window() { # name pattern
-    local found=""
-    for _ in $(seq 100); do
-        found="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)"
-        [ -n "$found" ] && break
-        sleep 0.1
-    done
-    echo "$found"
-}
-
 sox -n -r 48000 -c 2 -b 16 "$WORK/first tone.wav" synth 1 sine 440 vol 0.3 2> /dev/null
 sox -n -r 48000 -c 2 -b 16 "$WORK/second tone.wav" synth 1 sine 880 vol 0.3 2> /dev/null
 python3 "$HERE/dawsync.py" write-state "$WORK/start" "$URI" \
@@ -38,8 +28,7 @@ python3 "$HERE/dawsync.py" write-state "$WORK/start" "$URI" \
 
 timeout 100 jalv.gtk3 --no-menu -n plug -l "$WORK/start" "$URI" > jalv-restore.log 2>&1 &
 JALV_PID=$!
-WINDOW="$(wait_for_window '^PelkaDravish$')"
-[ -n "$WINDOW" ] || { echo "no PelkaDravish window after restoring"; cat jalv-restore.log; exit 1; }
+WINDOW="$(wait_for_window jalv-restore.log)"
 sleep 2
 import -window "$WINDOW" restored.png
 

@@ -132,7 +132,7 @@ TEST (WaterfallComponent, EveryToneReadsWithinADecibelOfTheSpectrum)
     {
         std::vector<float> x (8192);
         for (const bool log : {false, true})
-            for (const int width : {320, 600, 1000, 1600})
+            for (const int width : {300, 600, 1000, 1600})
             {
                 SpectrumComponent spectrum;
                 WaterfallComponent waterfall;
