@@ -26,7 +26,8 @@ float louder (float a, float b)
 
 WaterfallComponent::WaterfallComponent() :
     rowRanges ((size_t) historyRows, {minDb, maxDb}), rowCleared ((size_t) historyRows, 0),
-    rowEnds ((size_t) historyRows)
+    rowEnds ((size_t) historyRows),
+    legendImage (juce::Image::RGB, (int) legendWidth, 2, false, juce::SoftwareImageType())
 {
     // Until the first row, the cells of the default 2048-point spectrum, all black.
     std::vector<float> f (1025), res (1025, (float) (sampleRate / 2048.0)), level (1025, belowEverything);
@@ -34,6 +35,16 @@ WaterfallComponent::WaterfallComponent() :
         f[b] = (float) (b * sampleRate / 2048.0);
     useCellsOf ({f.data(), level.data(), level.data(), res.data(), (int) f.size()});
     std::fill (rowCleared.begin(), rowCleared.end(), 0);
+
+    // The legend's two bars, a channel a row: the colours from the bottom of the range
+    // to its top, the same for any range.
+    juce::Image::BitmapData bars (legendImage, juce::Image::BitmapData::writeOnly);
+    for (int x = 0; x < legendImage.getWidth(); ++x)
+    {
+        const float db = minDb + (maxDb - minDb) * (float) x / (float) (legendImage.getWidth() - 1);
+        bars.setPixelColour (x, 0, juce::Colour (colourForLevels (db, minDb - 1.0f).getUnpremultiplied()));
+        bars.setPixelColour (x, 1, juce::Colour (colourForLevels (minDb - 1.0f, db).getUnpremultiplied()));
+    }
     setOpaque (true); // every pixel is painted: the window need not paint beneath
 }
 
@@ -405,13 +416,8 @@ void WaterfallComponent::paintScales (juce::Graphics& g, float w, float h) const
         const auto bar =
             juce::Rectangle<float> (legend.getX() + 10.0f, legend.getY() + (float) channel * (legendBarHeight + 2.0f),
                                     legendWidth - 10.0f, legendBarHeight);
-        for (int x = 0; x < (int) bar.getWidth(); ++x)
-        {
-            const float db = minDb + (maxDb - minDb) * (float) x / (bar.getWidth() - 1.0f);
-            const auto c = channel == 0 ? colourForLevels (db, minDb - 1.0f) : colourForLevels (minDb - 1.0f, db);
-            g.setColour (juce::Colour (c.getUnpremultiplied()));
-            g.fillRect (bar.getX() + (float) x, bar.getY(), 1.0f, bar.getHeight());
-        }
+        g.drawImage (legendImage, bar.getX(), bar.getY(), bar.getWidth(), bar.getHeight(), 0, channel,
+                     legendImage.getWidth(), 1);
         g.setColour (ink);
         g.drawText (channel == 0 ? "L" : "R",
                     juce::Rectangle<float> (legend.getX(), bar.getY() - 2.0f, 10.0f, legendBarHeight + 4.0f),

@@ -108,6 +108,7 @@ private:
     int ringTop = 0, rowsFilled = 0, identicalRowsOnTop = 0;
     double audioClock = 0.0;
     std::optional<juce::Point<float>> hover;
+    juce::Image legendImage;
 
     // The history resampled onto the view's columns, in the same ring order: only a new
     // row is resampled, unless the size, a range, the scale or the cells changed.
