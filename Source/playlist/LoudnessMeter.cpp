@@ -62,8 +62,12 @@ std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, c
 
     const auto channels = juce::jmin (reader.numChannels, maxCountedChannels);
     const auto rate = (unsigned long) std::lround (reader.sampleRate);
-    std::unique_ptr<ebur128_state, StateDeleter> state (ebur128_init (
-        channels, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK | EBUR128_MODE_HISTOGRAM));
+    // Without the histogram mode the meter keeps every block's energy (some 20 bytes a
+    // 100 ms a list, about 5 MB for the three hours the budget could reach) and gives
+    // the gated mean exactly; the histogram's 0.1 LU bins read a -23.0 LUFS tone as
+    // -22.9 or -23.1.
+    std::unique_ptr<ebur128_state, StateDeleter> state (
+        ebur128_init (channels, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK));
     if (state == nullptr)
         return std::nullopt;
     mapChannels (*state, channels);

@@ -28,8 +28,8 @@ constexpr double maxSampleRate = 192000.0;
 /** How long one file may take before its loudness counts as unknown. */
 constexpr double defaultBudgetSeconds = 120.0;
 
-/** Reads the whole file once in bounded chunks (memory does not grow with its length:
-    the loudness range is kept as a histogram). Nothing when the file cannot be read,
+/** Reads the whole file once in bounded chunks (memory grows only by each 100 ms
+    block's energy, kept so the figures are exact). Nothing when the file cannot be read,
     or when `shouldAbort` says so between chunks. Unknown figures (NaN, with the reason)
     for a rate outside the range where loudness is measured, for a read that takes longer
     than `budgetSeconds`, and for a true peak that is not finite (a float file whose

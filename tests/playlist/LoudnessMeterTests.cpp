@@ -76,6 +76,27 @@ TEST (LoudnessMeter, Tech3341IntegratedLoudnessAndGating)
     }
 }
 
+// The figures are exact, not binned: EBU's -23 LUFS reference tone reads -23.0 at every
+// rate, in the figure and in the playlist row's text.
+TEST (LoudnessMeter, TheReferenceToneReadsMinus23Point0AtEveryRate)
+{
+    for (const double r : {44100.0, 48000.0, 96000.0})
+    {
+        static testhelpers::TempFolder temp;
+        const auto f = temp.getFile ("reference " + juce::String (r) + ".wav");
+        const double amplitude = std::pow (10.0, -23.0 / 20.0);
+        const auto b = testhelpers::makeBuffer (2, (int) (20.0 * r),
+                                                [&] (int, int i) { return (float) (amplitude * std::sin (2.0 * M_PI * 1000.0 * i / r)); });
+        ASSERT_TRUE (testhelpers::writeAudioFile (f, b, r, 32));
+        juce::AudioFormatManager formats;
+        AudioFileValidation::registerFormats (formats);
+        const auto m = LoudnessMeter::measure (formats, f);
+        ASSERT_TRUE (m.has_value()) << r;
+        EXPECT_NEAR (m->integratedLufs, -23.0, 0.02) << r;
+        EXPECT_EQ (juce::String (m->integratedLufs, 1), "-23.0") << r;
+    }
+}
+
 TEST (LoudnessMeter, Tech3342LoudnessRange)
 {
     const auto ten = measure (stretches ({{20.0, -20.0}, {20.0, -30.0}}), "lra10");
@@ -230,7 +251,7 @@ TEST (LoudnessMeter, AnHourLongFileInBoundedMemoryAndCancelledWithinAChunk)
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (hourFramesRead.load(), hour);
     EXPECT_LE (hourLargestRead.load(), 65536) << "read in bounded chunks";
-    // The hour as floats would be 230 MB; the meter keeps a chunk and a histogram.
+    // The hour as floats would be 230 MB; the meter keeps a chunk and every block's energy.
     EXPECT_LT (peak - before, 16 * 1024) << "resident memory grew by " << (peak - before) << " kB";
     EXPECT_NEAR (result->integratedLufs, -23.0, 0.5);
 }
