@@ -85,8 +85,9 @@ TEST (LoudnessMeter, TheReferenceToneReadsMinus23Point0AtEveryRate)
         static testhelpers::TempFolder temp;
         const auto f = temp.getFile ("reference " + juce::String (r) + ".wav");
         const double amplitude = std::pow (10.0, -23.0 / 20.0);
-        const auto b = testhelpers::makeBuffer (2, (int) (20.0 * r),
-                                                [&] (int, int i) { return (float) (amplitude * std::sin (2.0 * M_PI * 1000.0 * i / r)); });
+        const auto b = testhelpers::makeBuffer (
+            2, (int) (20.0 * r),
+            [&] (int, int i) { return (float) (amplitude * std::sin (2.0 * M_PI * 1000.0 * i / r)); });
         ASSERT_TRUE (testhelpers::writeAudioFile (f, b, r, 32));
         juce::AudioFormatManager formats;
         AudioFileValidation::registerFormats (formats);
