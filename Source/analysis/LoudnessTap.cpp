@@ -69,8 +69,9 @@ void LoudnessTap::prepare (double sampleRate)
     dropped = 0;
 }
 
-void LoudnessTap::process (const float* left, const float* right, int numFrames, bool counting) noexcept
+int LoudnessTap::process (const float* left, const float* right, int numFrames, bool counting) noexcept
 {
+    int finished = 0;
     for (int i = 0; i < numFrames; ++i)
     {
         const float l = left[i], r = right[i];
@@ -103,8 +104,12 @@ void LoudnessTap::process (const float* left, const float* right, int numFrames,
         }
 
         if (++current.frames >= framesPerRecord)
+        {
             finishRecord (counting);
+            ++finished;
+        }
     }
+    return finished;
 }
 
 void LoudnessTap::finishRecord (bool counting) noexcept

@@ -29,8 +29,9 @@ public:
         thread does not run the tap (the host's prepare). */
     void prepare (double sampleRate);
 
-    /** The audio thread: weighs and sums the frames, handing over each 100 ms. */
-    void process (const float* left, const float* right, int numFrames, bool counting) noexcept;
+    /** The audio thread: weighs and sums the frames, handing over each 100 ms; returns
+        how many records it handed over. */
+    int process (const float* left, const float* right, int numFrames, bool counting) noexcept;
 
     /** The reading side (one thread): takes up to maxRecords; returns how many. */
     int read (Record* destination, int maxRecords) noexcept;

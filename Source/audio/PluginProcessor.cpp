@@ -30,6 +30,7 @@ void PelkaDravishAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
 {
     filePlayer.prepare (sampleRate, samplesPerBlock);
     analysisQueue.reset();
+    liveMeter.prepare (sampleRate);
 }
 
 void PelkaDravishAudioProcessor::releaseResources() {}
@@ -51,6 +52,15 @@ void PelkaDravishAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         const float* left = buffer.getReadPointer (0);
         const float* right = buffer.getNumChannels() > 1 ? buffer.getReadPointer (1) : left;
         analysisQueue.push (left, right, numSamples);
+
+        // The host's transport is asked only when the meters count only while it plays;
+        // without one (the stand-alone app, a host that reports none) they count always.
+        bool hostPlaying = true;
+        if (liveMeter.isIntegratingOnlyWhilePlaying())
+            if (auto* playHead = getPlayHead())
+                if (const auto position = playHead->getPosition())
+                    hostPlaying = position->getIsPlaying();
+        liveMeter.process (left, right, numSamples, hostPlaying);
     }
 }
 

@@ -3,6 +3,7 @@
 // file player and hands them to the window.
 #pragma once
 
+#include "analysis/LiveMeter.h"
 #include "audio/AnalysisSampleQueue.h"
 #include "audio/FilePlayer.h"
 #include "playlist/Playlist.h"
@@ -55,6 +56,8 @@ public:
     //==============================================================================
     /** Every output frame, for the views: the audio thread pushes, the window drains. */
     AnalysisSampleQueue& getAnalysisQueue() { return analysisQueue; }
+    /** The live loudness and stereo meters: they see every frame that leaves the plug-in. */
+    LiveMeter& getLiveMeter() { return liveMeter; }
     FilePlayer& getFilePlayer() { return filePlayer; }
     Playlist& getPlaylist() { return playlist; }
     PlaylistImporter& getImporter() { return importer; }
@@ -73,6 +76,7 @@ private:
 
     juce::AudioFormatManager formats;
     AnalysisSampleQueue analysisQueue{analysisQueueSize};
+    LiveMeter liveMeter;
     FilePlayer filePlayer{formats};
     Playlist playlist;
     PlaylistImporter importer{playlist};

@@ -1,12 +1,15 @@
 // The processor: identity, buses, the render path in live and file mode, DAW sync,
 // and the lifetime of the callbacks it posts.
 #include "audio/PluginProcessor.h"
+#include "formats/AudioFileValidation.h"
+#include "playlist/LoudnessMeter.h"
 
 #include "helpers/AllocationCounter.h"
 #include "helpers/TestAudioFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <thread>
 
 using testhelpers::FakePlayHead;
@@ -355,4 +358,114 @@ TEST (DawSyncWithoutFile, PlayHeadIsNotQueriedAndInputPassesThrough)
     p.processBlock (buffer, midi);
     EXPECT_EQ (head.queries.load(), 0);
     EXPECT_EQ (std::memcmp (buffer.getReadPointer (0), input.getReadPointer (0), sizeof (float) * blockSize), 0);
+}
+
+//==============================================================================
+namespace
+{
+/** A stereo 1 kHz sine at -23 dBFS, blocks of the sizes given in turn. */
+void playReferenceTone (Processor& p, double rate, double seconds, const std::vector<int>& blocks)
+{
+    const double amplitude = std::pow (10.0, -23.0 / 20.0);
+    juce::MidiBuffer midi;
+    const auto total = (juce::int64) (seconds * rate);
+    juce::int64 at = 0;
+    for (size_t b = 0; at < total; ++b)
+    {
+        const int n = (int) std::min<juce::int64> (blocks[b % blocks.size()], total - at);
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i,
+                                  (float) (amplitude * std::sin (2.0 * M_PI * 1000.0 * (double) (at + i) / rate)));
+        p.processBlock (buffer, midi);
+        at += n;
+    }
+}
+} // namespace
+
+// The meters see every frame that leaves the plug-in, without a window: EBU's reference
+// tone reads -23.0 LUFS through processBlock at every rate and in hosts' block sizes.
+TEST (LiveMeters, EveryFrameThroughProcessBlockIsMetered)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (const auto& blocks : std::vector<std::vector<int>>{{32}, {64}, {512}, {4096}, {17, 4096, 1, 640}})
+        {
+            Processor p;
+            p.prepareToPlay (rate, 4096);
+            playReferenceTone (p, rate, 10.0, blocks);
+            p.getLiveMeter().drain();
+            const auto f = p.getLiveMeter().figures();
+            EXPECT_NEAR (f.integrated, -23.0, 0.02) << rate << ", blocks of " << blocks[0];
+            EXPECT_NEAR (f.momentary, -23.0, 0.1) << rate;
+            EXPECT_NEAR (f.shortTerm, -23.0, 0.1) << rate;
+            EXPECT_NEAR (f.correlation, 1.0, 0.01) << rate;
+            EXPECT_NEAR (f.secondsCounted, 10.0, 0.11) << rate;
+        }
+}
+
+// Counting only while the host's transport plays: a stopped transport keeps the figures.
+TEST (LiveMeters, IntegrateOnlyWhileTheHostPlays)
+{
+    Processor p;
+    p.prepareToPlay (48000.0, 512);
+    FakePlayHead head;
+    p.setPlayHead (&head);
+    p.getLiveMeter().setIntegrateOnlyWhilePlaying (true);
+    head.set (true, 0.0);
+    playReferenceTone (p, 48000.0, 5.0, {512});
+    head.set (false, 5.0);
+    playReferenceTone (p, 48000.0, 5.0, {512});
+    p.getLiveMeter().drain();
+    EXPECT_NEAR (p.getLiveMeter().figures().secondsCounted, 5.0, 0.11);
+}
+
+// The meters' own thread takes the records as they come: no one drains by hand here.
+TEST (LiveMeters, TheirThreadKeepsUpWithoutAWindow)
+{
+    Processor p;
+    p.prepareToPlay (48000.0, 512);
+    playReferenceTone (p, 48000.0, 3.0, {512});
+    EXPECT_TRUE (testhelpers::pumpMessagesUntil ([&] { return p.getLiveMeter().figures().secondsCounted >= 2.95; }));
+}
+
+// A file played through the plug-in: the live integrated loudness equals the playlist
+// row's whole-file figure.
+TEST (LiveMeters, AFilePlayedThroughReadsItsWholeFileLoudness)
+{
+    testhelpers::TempFolder temp;
+    const auto file = temp.getFile ("music-like.wav");
+    constexpr double rate = 48000.0;
+    juce::Random rng (9);
+    const auto b =
+        testhelpers::makeBuffer (2, (int) (12.0 * rate),
+                                 [&] (int ch, int i)
+                                 {
+                                     const double t = i / rate;
+                                     const double swell = 0.3 + 0.25 * std::sin (2.0 * M_PI * 0.2 * t);
+                                     return (float) (swell * std::sin (2.0 * M_PI * (ch == 0 ? 220.0 : 330.0) * t) +
+                                                     0.05 * (rng.nextDouble() - 0.5));
+                                 });
+    ASSERT_TRUE (testhelpers::writeAudioFile (file, b, rate, 32));
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+    const auto whole = LoudnessMeter::measure (formats, file);
+    ASSERT_TRUE (whole.has_value());
+
+    Processor p;
+    p.prepareToPlay (rate, 512);
+    p.setNonRealtime (true); // each block waits for the file rather than playing silence
+    ASSERT_TRUE (p.getPlayback().loadFile (file));
+    p.getFilePlayer().play();
+    juce::MidiBuffer midi;
+    for (int block = 0; block < (int) (12.0 * rate) / 512 + 1; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        p.processBlock (buffer, midi);
+    }
+    p.getLiveMeter().drain();
+    const auto live = p.getLiveMeter().figures().integrated;
+    std::cout << "whole file " << whole->integratedLufs << " LUFS, played through " << live << " LUFS\n";
+    EXPECT_NEAR (live, whole->integratedLufs, 0.1);
 }
