@@ -47,6 +47,22 @@ void BM_ProcessBlockLive (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * n);
 }
 
+// The live meters' share of processBlock: the loudness tap alone on the same blocks.
+void BM_LoudnessTap (benchmark::State& state)
+{
+    const int n = (int) state.range (0);
+    LoudnessTap tap;
+    tap.prepare (48000.0);
+    auto buffer = noise (n);
+    std::vector<LoudnessTap::Record> records (16);
+    for (auto _ : state)
+    {
+        benchmark::DoNotOptimize (tap.process (buffer.getReadPointer (0), buffer.getReadPointer (1), n, true));
+        tap.read (records.data(), (int) records.size());
+    }
+    state.SetItemsProcessed (state.iterations() * n);
+}
+
 void BM_QueueDrain8192 (benchmark::State& state)
 {
     AnalysisSampleQueue q (65536);
@@ -65,4 +81,5 @@ void BM_QueueDrain8192 (benchmark::State& state)
 
 BENCHMARK (BM_BlockCopyBaseline)->Arg (64)->Arg (512)->Arg (4096);
 BENCHMARK (BM_ProcessBlockLive)->Arg (64)->Arg (512)->Arg (4096);
+BENCHMARK (BM_LoudnessTap)->Arg (64)->Arg (512)->Arg (4096);
 BENCHMARK (BM_QueueDrain8192);
