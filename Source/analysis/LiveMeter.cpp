@@ -24,7 +24,7 @@ void LiveMeter::prepare (double sampleRate)
 void LiveMeter::process (const float* left, const float* right, int numFrames, bool hostPlaying) noexcept
 {
     const bool counting = hostPlaying || !onlyWhilePlaying.load (std::memory_order_relaxed);
-    if (tap.process (left, right, numFrames, counting) > 0)
+    if (tap.process (left, right, numFrames, counting) > 0 && tap.getNumReady() >= LoudnessTap::capacity / 2)
     {
         handedOver.fetch_add (1, std::memory_order_release);
         handedOver.notify_one();
@@ -53,14 +53,16 @@ void LiveMeter::run()
     }
 }
 
-LiveLoudness::Figures LiveMeter::figures() const
+LiveLoudness::Figures LiveMeter::figures()
 {
+    drain();
     const std::lock_guard<std::mutex> lock (figuresLock);
     return loudness.figures();
 }
 
-std::vector<float> LiveMeter::history (bool shortTerm) const
+std::vector<float> LiveMeter::history (bool shortTerm)
 {
+    drain();
     const std::lock_guard<std::mutex> lock (figuresLock);
     return loudness.history (shortTerm);
 }

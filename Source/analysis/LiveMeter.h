@@ -1,6 +1,7 @@
 // The live meters as the processor owns them: the tap on the audio thread, and a thread
-// of their own that turns its records into figures whether or not a window is open. It
-// sleeps until the audio thread hands over a record.
+// of their own that turns its records into figures whether or not a window is open. The
+// records wait in the tap's ring until someone asks for the figures or the ring is half
+// full (a minute of audio): the thread wakes about once a minute while audio runs.
 #pragma once
 
 #include "analysis/LiveLoudness.h"
@@ -20,7 +21,7 @@ public:
     void prepare (double sampleRate);
 
     /** The audio thread, after the output is final: fixed work per frame, nothing
-        allocated, locked or posted; a finished record wakes the meters' thread. */
+        allocated, locked or posted; a half-full ring wakes the meters' thread. */
     void process (const float* left, const float* right, int numFrames, bool hostPlaying) noexcept;
 
     /** When on, the integrated figures count only while the host's transport plays (a
@@ -28,11 +29,15 @@ public:
     void setIntegrateOnlyWhilePlaying (bool shouldOnlyCountPlaying) { onlyWhilePlaying = shouldOnlyCountPlaying; }
     bool isIntegratingOnlyWhilePlaying() const { return onlyWhilePlaying.load(); }
 
-    LiveLoudness::Figures figures() const;
-    std::vector<float> history (bool shortTerm) const;
+    /** The figures up to the last record handed over. */
+    LiveLoudness::Figures figures();
+    std::vector<float> history (bool shortTerm);
     void reset();
 
-    /** Takes every record handed over so far, now (the thread does this by itself). */
+    /** Records lost because no one read them for two minutes (never, with the thread). */
+    int getDroppedRecords() const { return tap.getDroppedRecords(); }
+
+    /** Takes every record handed over so far, now. */
     void drain();
 
 private:
@@ -40,7 +45,7 @@ private:
 
     LoudnessTap tap;
     std::mutex tapReader; // the thread's reads against prepare
-    mutable std::mutex figuresLock;
+    std::mutex figuresLock;
     LiveLoudness loudness;
     std::vector<LoudnessTap::Record> scratch;
 

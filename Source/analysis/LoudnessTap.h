@@ -36,6 +36,9 @@ public:
     /** The reading side (one thread): takes up to maxRecords; returns how many. */
     int read (Record* destination, int maxRecords) noexcept;
 
+    /** Records handed over and not read yet. */
+    int getNumReady() const noexcept { return fifo.getNumReady(); }
+
     /** Records the ring had no room for since prepare (the reader fell two minutes behind). */
     int getDroppedRecords() const noexcept { return dropped.load(); }
 

@@ -420,13 +420,19 @@ TEST (LiveMeters, IntegrateOnlyWhileTheHostPlays)
     EXPECT_NEAR (p.getLiveMeter().figures().secondsCounted, 5.0, 0.11);
 }
 
-// The meters' own thread takes the records as they come: no one drains by hand here.
+// Without a window no one asks for the figures: the meters' own thread takes the records
+// before the ring (two minutes) fills. Five minutes of audio lose none.
 TEST (LiveMeters, TheirThreadKeepsUpWithoutAWindow)
 {
     Processor p;
-    p.prepareToPlay (48000.0, 512);
-    playReferenceTone (p, 48000.0, 3.0, {512});
-    EXPECT_TRUE (testhelpers::pumpMessagesUntil ([&] { return p.getLiveMeter().figures().secondsCounted >= 2.95; }));
+    p.prepareToPlay (48000.0, 4096);
+    for (int minute = 0; minute < 5; ++minute)
+    {
+        playReferenceTone (p, 48000.0, 60.0, {4096});
+        std::this_thread::sleep_for (std::chrono::milliseconds (20)); // as long as a minute's processing in a host
+    }
+    EXPECT_EQ (p.getLiveMeter().getDroppedRecords(), 0);
+    EXPECT_NEAR (p.getLiveMeter().figures().secondsCounted, 300.0, 0.11);
 }
 
 // A file played through the plug-in: the live integrated loudness equals the playlist
