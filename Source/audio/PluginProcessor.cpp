@@ -75,6 +75,7 @@ void PelkaDravishAudioProcessor::setViewSettings (const ViewSettings& settings)
 {
     const juce::ScopedLock sl (settingsLock);
     viewSettings = settings;
+    liveMeter.setIntegrateOnlyWhilePlaying (settings.meterFollowsTransport);
 }
 
 std::optional<PluginState::Contents> PelkaDravishAudioProcessor::restoreInProgress() const
@@ -121,6 +122,7 @@ void PelkaDravishAudioProcessor::setStateInformation (const void* data, int size
     {
         const juce::ScopedLock sl (settingsLock);
         viewSettings = c.view;
+        liveMeter.setIntegrateOnlyWhilePlaying (c.view.meterFollowsTransport);
         restoring = c;
         generation = ++restoreGeneration;
     }

@@ -147,6 +147,12 @@ ViewSettings readView (const juce::XmlElement* e)
     a.tiltDbPerOctave = finiteOr (*e, "tilt", a.tiltDbPerOctave);
     a = SpectrumEngine::sanitised (a);
 
+    v.metersShown = e->getBoolAttribute ("meters", v.metersShown);
+    if (const int target = e->getIntAttribute ("meterTarget", v.meterTarget);
+        0 <= target && target < ViewSettings::meterTargets)
+        v.meterTarget = target;
+    v.meterFollowsTransport = e->getBoolAttribute ("meterFollowsTransport", v.meterFollowsTransport);
+
     const int w = e->getIntAttribute ("width", v.windowWidth), h = e->getIntAttribute ("height", v.windowHeight);
     if (ViewSettings::minWidth <= w && w <= ViewSettings::maxWidth && ViewSettings::minHeight <= h &&
         h <= ViewSettings::maxHeight)
@@ -187,6 +193,9 @@ juce::MemoryBlock write (const Contents& c)
     view->setAttribute ("averageSeconds", c.view.spectrum.averageSeconds);
     view->setAttribute ("smoothing", c.view.spectrum.smoothingOctaves);
     view->setAttribute ("tilt", c.view.spectrum.tiltDbPerOctave);
+    view->setAttribute ("meters", c.view.metersShown);
+    view->setAttribute ("meterTarget", c.view.meterTarget);
+    view->setAttribute ("meterFollowsTransport", c.view.meterFollowsTransport);
 
     auto* playlist = root.createNewChildElement (playlistTag);
     playlist->setAttribute ("selected", c.selected);

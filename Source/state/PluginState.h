@@ -21,12 +21,16 @@ struct ViewSettings
     bool peakHold = false;
     float peakDecayDbPerSecond = 12.0f;
     SpectrumEngine::Settings spectrum; // resolution, averaging, smoothing, tilt
+    bool metersShown = false;
+    int meterTarget = 0;                // index into the meter panel's delivery targets
+    bool meterFollowsTransport = false; // integrate only while the host's transport plays
 
     // The controls' own limits: a restored value outside them is replaced.
     static constexpr float lowestDb = -180.0f, highestDb = 0.0f;
     static constexpr float lowestFrequency = 20.0f, highestFrequency = 22050.0f;
     static constexpr int minWidth = 650, maxWidth = 1600, minHeight = 500, maxHeight = 1200;
     static constexpr float maxPeakDecay = 120.0f;
+    static constexpr int meterTargets = 4;
 
     bool operator== (const ViewSettings&) const = default;
 };

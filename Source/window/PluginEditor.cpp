@@ -16,6 +16,8 @@ constexpr int tickMs = 16;
 // After the window opens or a state resizes it, how long (in ticks) and how often
 // the editor looks whether its host's window shows all of it.
 constexpr int hostFitTicks = 64, hostFitEveryTicks = 8;
+// The meter panel refreshes every this many ticks (about 100 ms).
+constexpr int meterTicks = 6;
 
 // The window's layout, from its edges.
 constexpr int margin = 15, playlistWidth = 250, columnGap = 15, bottomPanelHeight = 105, controlsColumnWidth = 280,
@@ -37,8 +39,8 @@ bool isAcceptedPath (const juce::String& path)
 PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravishAudioProcessor& p) :
     juce::AudioProcessorEditor (&p), audioProcessor (p),
     playlistPanel (p.getPlaylist(), p.getPlayback(), p.getFilePlayer()),
-    importSection (p.getFilePlayer(), p.getPlayback(), p.getImporter()), drainLeft ((size_t) maxPairsPerTick),
-    drainRight ((size_t) maxPairsPerTick)
+    importSection (p.getFilePlayer(), p.getPlayback(), p.getImporter()), meterPanel (p.getLiveMeter()),
+    drainLeft ((size_t) maxPairsPerTick), drainRight ((size_t) maxPairsPerTick)
 {
     // Every font the window resolves comes from the embedded typefaces; typefaces
     // resolved before (through another look) must not linger in JUCE's cache.
@@ -81,6 +83,14 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
         juce::CallOutBox::launchAsynchronously (std::move (panel), getLocalArea (&button, button.getLocalBounds()),
                                                 this);
     };
+
+    titleBar.onMetersClicked = [this]
+    {
+        meterPanel.setVisible (titleBar.metersButton.getToggleState());
+        resized();
+        storeSettings();
+    };
+    meterPanel.onSettingsChanged = [this] { storeSettings(); };
 
     titleBar.onThemeClicked = [this]
     {
@@ -136,6 +146,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
          std::initializer_list<juce::Component*>{&titleBar, &playlistPanel, &oscilloscope, &spectrum, &waterfall,
                                                  &dbRangeSlider, &visualiserControls, &importSection})
         addAndMakeVisible (*c);
+    addChildComponent (meterPanel);
 
     const double rate = audioProcessor.getSampleRate() > 0.0 ? audioProcessor.getSampleRate() : 44100.0;
     oscilloscope.setSampleRate (rate);
@@ -195,6 +206,10 @@ void PelkaDravishAudioProcessorEditor::applySettings (const ViewSettings& v)
     spectrum.setPeakDecay (v.peakDecayDbPerSecond);
     spectrum.setPeakHold (v.peakHold);
     spectrum.setAnalysisSettings (v.spectrum);
+    titleBar.metersButton.setToggleState (v.metersShown, juce::dontSendNotification);
+    meterPanel.setVisible (v.metersShown);
+    meterPanel.setTargetIndex (v.meterTarget);
+    meterPanel.setFollowsTransport (v.meterFollowsTransport);
     peakDecay = v.peakDecayDbPerSecond;
 
     Theme::setWindowTheme (*this, v.lightTheme);
@@ -250,6 +265,9 @@ void PelkaDravishAudioProcessorEditor::storeSettings()
     v.peakHold = titleBar.peakHoldButton.getToggleState();
     v.peakDecayDbPerSecond = peakDecay;
     v.spectrum = spectrum.getEngine().getSettings();
+    v.metersShown = titleBar.metersButton.getToggleState();
+    v.meterTarget = meterPanel.getTargetIndex();
+    v.meterFollowsTransport = meterPanel.followButton.getToggleState();
     audioProcessor.setViewSettings (v);
 }
 
@@ -328,6 +346,13 @@ void PelkaDravishAudioProcessorEditor::resized()
             importSection.setBounds (area.removeFromBottom (bottomPanelHeight));
     }
 
+    // The meters beside the views, as tall as they are.
+    if (meterPanel.isVisible())
+    {
+        meterPanel.setBounds (area.removeFromRight (MeterPanel::widthFor (getWidth())).reduced (0, viewGap));
+        area.removeFromRight (viewGap);
+    }
+
     dbRangeSlider.setBounds (area.removeFromRight (dbSliderWidth).reduced (0, dbSliderInset));
 
     const auto place = [] (juce::Component& c, juce::Rectangle<int> r) { c.setBounds (r.reduced (0, viewGap)); };
@@ -388,6 +413,19 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
         {
             waterfall.addRow (spectrum.getEngine(), pairsSinceRow);
             pairsSinceRow = 0;
+        }
+    }
+
+    // The meters read their own figures (every sample counted, whatever the views got)
+    // ten times a second; the goniometer draws what the views drained.
+    if (meterPanel.isVisible())
+    {
+        if (n > 0 && !titleBar.isFrozen())
+            meterPanel.pushPairs (drainLeft.data(), drainRight.data(), n);
+        if (++ticksSinceMeters >= meterTicks)
+        {
+            ticksSinceMeters = 0;
+            meterPanel.refresh();
         }
     }
 

@@ -8,6 +8,7 @@
 #include "views/SpectrumComponent.h"
 #include "views/WaterfallComponent.h"
 #include "window/ImportSection.h"
+#include "window/MeterPanel.h"
 #include "window/PlaylistPanel.h"
 #include "window/TitleBar.h"
 #include "window/VisualiserControls.h"
@@ -47,6 +48,7 @@ public:
     juce::Slider dbRangeSlider;
     VisualiserControls visualiserControls;
     ImportSection importSection;
+    MeterPanel meterPanel;
 
 private:
     void playlistChanged() override;
@@ -70,6 +72,7 @@ private:
     juce::uint32 appliedSettingsSerial = 0;
     int viewMode = 0;
     int hostFitTicksLeft = 0;
+    int ticksSinceMeters = 0;
     float peakDecay = ViewSettings{}.peakDecayDbPerSecond; // set only by a restored state
     std::vector<float> drainLeft, drainRight;
     int pairsSinceRow = 0; // the audio the next sonogram row stands for, frozen time included

@@ -15,8 +15,8 @@ const juce::String version (JucePlugin_VersionString);
 
 // Where the bar's parts sit, from the window's edges.
 constexpr int margin = 15, barHeight = 35, buttonSize = 26, buttonTop = 4, buttonGap = 8, titleWidth = 300,
-              titleIndent = 34, freezeWidth = 70, peakHoldWidth = 90, spectrumWidth = 80, freezeTop = 6,
-              freezeHeight = 22;
+              titleIndent = 34, freezeWidth = 70, peakHoldWidth = 85, spectrumWidth = 69, metersWidth = 59,
+              freezeTop = 6, freezeHeight = 22;
 const juce::Rectangle<float> iconArea (15.0f, 6.0f, 24.0f, 24.0f);
 
 juce::Colour fromHex (const char* argb)
@@ -60,6 +60,15 @@ TitleBar::TitleBar()
     };
     addAndMakeVisible (spectrumButton);
 
+    metersButton.setClickingTogglesState (true);
+    metersButton.setTooltip ("Live loudness and stereo meters beside the views");
+    metersButton.onClick = [this]
+    {
+        if (onMetersClicked)
+            onMetersClicked();
+    };
+    addAndMakeVisible (metersButton);
+
     freezeButton.setClickingTogglesState (true);
     freezeButton.setTooltip ("Hold the views on their picture; the audio passes on");
     addAndMakeVisible (freezeButton);
@@ -101,6 +110,8 @@ void TitleBar::resized()
     peakHoldButton.setBounds (bar.removeFromRight (peakHoldWidth).withY (freezeTop).withHeight (freezeHeight));
     bar.removeFromRight (buttonGap);
     spectrumButton.setBounds (bar.removeFromRight (spectrumWidth).withY (freezeTop).withHeight (freezeHeight));
+    bar.removeFromRight (buttonGap);
+    metersButton.setBounds (bar.removeFromRight (metersWidth).withY (freezeTop).withHeight (freezeHeight));
     titleLabel.setBounds (bar.removeFromLeft (titleWidth).withTrimmedLeft (titleIndent));
 }
 
@@ -116,6 +127,10 @@ void TitleBar::setLightTheme (bool light)
     peakHoldButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
     spectrumButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
     spectrumButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
+    metersButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
+    metersButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
+    metersButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
+    metersButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));
     freezeButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
     freezeButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
     freezeButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));

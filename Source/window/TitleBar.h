@@ -24,6 +24,8 @@ public:
     std::function<void()> onThemeClicked, onPeakHoldClicked;
     /** Called when the user asks for the spectrum's settings. */
     std::function<void()> onSpectrumClicked;
+    /** Called when the user shows or hides the meters. */
+    std::function<void()> onMetersClicked;
 
     /** The views stand still on their picture while the audio passes on. */
     bool isFrozen() const { return freezeButton.getToggleState(); }
@@ -38,7 +40,7 @@ public:
 
     juce::Label titleLabel;
     juce::TextButton fullscreenButton, themeButton, freezeButton{"Freeze"}, peakHoldButton{"Peak Hold"},
-        spectrumButton{"Spectrum"};
+        spectrumButton{"Spectrum"}, metersButton{"Meters"};
     juce::Image appIcon;
 
 private:

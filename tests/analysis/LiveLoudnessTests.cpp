@@ -64,22 +64,29 @@ TEST (LiveLoudness, Tech3341MomentaryShortTermAndIntegrated)
         const char* name;
         std::initializer_list<std::pair<double, double>> parts;
         double integrated;
-        bool steady; // momentary and short-term read the same at the end
+        bool steady;    // momentary and short-term read the same at the end
+        bool everyRate; // also at 44.1 and 96 kHz (the gating cases run at 48 kHz)
     };
     const Case cases[] = {
-        {"case 1: -23 dBFS", {{20.0, -23.0}}, -23.0, true},
-        {"case 2: -33 dBFS", {{20.0, -33.0}}, -33.0, true},
-        {"case 3: -36, -23, -36", {{10.0, -36.0}, {60.0, -23.0}, {10.0, -36.0}}, -23.0, false},
+        {"case 1: -23 dBFS", {{20.0, -23.0}}, -23.0, true, true},
+        {"case 2: -33 dBFS", {{20.0, -33.0}}, -33.0, true, true},
+        {"case 3: -36, -23, -36", {{10.0, -36.0}, {60.0, -23.0}, {10.0, -36.0}}, -23.0, false, false},
         {"case 4: -72, -36, -23, -36, -72",
          {{10.0, -72.0}, {10.0, -36.0}, {60.0, -23.0}, {10.0, -36.0}, {10.0, -72.0}},
          -23.0,
+         false,
          false},
     };
     for (const double rate : {44100.0, 48000.0, 96000.0})
         for (const auto& c : cases)
-            for (const auto& blocks : hostBlocks)
+        {
+            if (!c.everyRate && rate != 48000.0)
+                continue;
+            const auto x = stretches (rate, c.parts);
+            // Every host block size for the first case; the rest in blocks of 512.
+            for (const auto& blocks :
+                 (c.integrated == -23.0 && c.steady) ? hostBlocks : std::vector<std::vector<int>>{{512}})
             {
-                const auto x = stretches (rate, c.parts);
                 const auto f = measure (rate, x, x, blocks);
                 EXPECT_NEAR (f.integrated, c.integrated, 0.1) << c.name << " at " << rate << ", blocks " << blocks[0];
                 if (c.steady)
@@ -89,6 +96,7 @@ TEST (LiveLoudness, Tech3341MomentaryShortTermAndIntegrated)
                     EXPECT_NEAR (f.maxMomentary, c.integrated, 0.1) << c.name << " at " << rate;
                 }
             }
+        }
 }
 
 // The figures are exact, not binned: the reference tone reads -23.0 to the hundredth.

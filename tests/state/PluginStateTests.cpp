@@ -30,6 +30,9 @@ PluginState::Contents sample()
     c.view.peakDecayDbPerSecond = 20.0f;
     c.view.spectrum = {SpectrumEngine::multiResolution, SpectrumEngine::Averaging::exponential, 3.0f, 1.0f / 3.0f,
                        4.5f};
+    c.view.metersShown = true;
+    c.view.meterTarget = 2;
+    c.view.meterFollowsTransport = true;
     c.paths = {"/music/a.wav", "/music/b & c <d>.flac", juce::String::fromUTF8 ("/m\xc3\xbasica/\xe2\x99\xab.mp3")};
     c.selected = 1;
     c.dawSync = true;

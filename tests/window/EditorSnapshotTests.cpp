@@ -82,7 +82,7 @@ TEST (EditorSnapshot, BothThemesWithAPlaylistAndLiveLookingAudio)
         }
 
         const auto background = juce::Colour (light ? 0xfff0f0f3 : 0xff121214);
-        EXPECT_EQ (snapshot.getPixelAt (600, 25).getARGB(), background.getARGB()) << "window background";
+        EXPECT_EQ (snapshot.getPixelAt (450, 25).getARGB(), background.getARGB()) << "window background";
 
         const auto separator = snapshot.getPixelAt (272, 400);
         const auto expectedSeparator = background.overlaidWith (

@@ -1,0 +1,68 @@
+// The live meters beside the views: loudness against a delivery target, true peaks,
+// range, PLR and PSR, the short-term history, correlation, balance and a goniometer.
+#pragma once
+
+#include "analysis/LiveMeter.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class MeterPanel : public juce::Component, public juce::SettableTooltipClient
+{
+public:
+    /** A delivery target: integrated loudness and true-peak ceiling. */
+    struct Target
+    {
+        const char* name;
+        double lufs, truePeakCeiling;
+    };
+    static const std::vector<Target>& targets();
+
+    explicit MeterPanel (LiveMeter& meter);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Reads the meters' figures and history and repaints (the window's tick, ten times a
+        second is plenty). */
+    void refresh();
+
+    /** Pairs for the goniometer (whatever the views drained; it may miss some). */
+    void pushPairs (const float* left, const float* right, int numPairs);
+
+    int getTargetIndex() const { return targetIndex; }
+    void setTargetIndex (int index);
+    void setFollowsTransport (bool follows);
+
+    /** Called when the user picks a target or switches following the transport. */
+    std::function<void()> onSettingsChanged;
+
+    /** The panel's width for a window width. */
+    static int widthFor (int windowWidth);
+
+    /** The figures as shown, for the tests: name and text, e.g. {"Integrated", "-23.0 LUFS"}. */
+    juce::StringPairArray shownFigures() const;
+
+    juce::ComboBox targetBox;
+    juce::TextButton resetButton{"Reset"}, followButton{"Follow transport"};
+    LiveLoudness::Figures figures{};
+
+private:
+    juce::Rectangle<int> figuresArea() const;
+    juce::Rectangle<int> goniometerArea() const;
+    juce::Rectangle<int> historyArea() const;
+    void paintGoniometer (juce::Graphics& g, juce::Rectangle<int> area);
+    void paintHistory (juce::Graphics& g, juce::Rectangle<int> area);
+
+    LiveMeter& meter;
+    int targetIndex = 0;
+    std::vector<float> shortTermHistory;
+
+    // The goniometer's picture: points faded a little every refresh; its gain follows the
+    // recent peak.
+    juce::Image scope;
+    float scopeGain = 1.0f, recentPeak = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterPanel)
+};
