@@ -73,14 +73,21 @@ private:
 };
 
 void BM_EditorFrame (benchmark::State& state, int width, int height, Signal signal, bool reference,
-                     bool peakHold = false, bool readout = false, SpectrumEngine::Settings analysis = {})
+                     bool peakHold = false, bool readout = false, SpectrumEngine::Settings analysis = {},
+                     bool meters = false)
 {
     PelkaDravishAudioProcessor processor;
     processor.setRateAndBufferSizeDetails (rate, 512);
+    processor.prepareToPlay (rate, tickPairs);
     PelkaDravishAudioProcessorEditor editor (processor);
     editor.setSize (width, height);
     editor.spectrum.setSampleRate (rate);
     editor.spectrum.setAnalysisSettings (analysis);
+    if (meters)
+    {
+        editor.titleBar.metersButton.setToggleState (true, juce::dontSendNotification);
+        editor.titleBar.onMetersClicked();
+    }
     editor.spectrum.setPeakHold (peakHold);
     if (readout)
         editor.spectrum.showReadoutAt (juce::Point<float> (300.0f, 100.0f));
@@ -91,24 +98,29 @@ void BM_EditorFrame (benchmark::State& state, int width, int height, Signal sign
         editor.spectrum.setTraceDrawer (testhelpers::strokeTrace);
     }
 
-    juce::Component* views[] = {&editor.oscilloscope, &editor.spectrum, &editor.waterfall};
-    testhelpers::RepaintRecorder* recorders[3];
-    for (int v = 0; v < 3; ++v)
+    juce::Component* views[] = {&editor.oscilloscope, &editor.spectrum, &editor.waterfall, &editor.meterPanel};
+    testhelpers::RepaintRecorder* recorders[4];
+    for (int v = 0; v < 4; ++v)
         recorders[v] = &testhelpers::RepaintRecorder::attach (*views[v]);
 
     juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     Source source (signal);
     std::vector<float> l (tickPairs), r (tickPairs);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, tickPairs);
 
     const auto frame = [&]
     {
         source.next (l, r);
-        processor.getAnalysisQueue().push (l.data(), r.data(), tickPairs);
+        // Through processBlock, as a host would, so the meters get the audio too.
+        block.copyFrom (0, 0, l.data(), tickPairs);
+        block.copyFrom (1, 0, r.data(), tickPairs);
+        processor.processBlock (block, midi);
         editor.timerCallback();
 
         // Paint what was asked for, as the host's window would.
         juce::Rectangle<int> dirty;
-        for (int v = 0; v < 3; ++v)
+        for (int v = 0; v < 4; ++v)
             dirty = dirty.getUnion (recorders[v]->takeDirtyArea() + views[v]->getPosition());
         if (!dirty.isEmpty())
         {
@@ -148,6 +160,10 @@ PELKA_FRAME_BENCHMARK (1600x1200_pink, 1600, 1200, pinkNoise)
 BENCHMARK_CAPTURE (BM_EditorFrame, 950x800_pink_peak_hold, 950, 800, Signal::pinkNoise, false, true)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_EditorFrame, 950x800_pink_readout, 950, 800, Signal::pinkNoise, false, false, true)
+    ->Unit (benchmark::kMillisecond);
+// The meter panel shown beside the views (its refresh every sixth frame included).
+BENCHMARK_CAPTURE (BM_EditorFrame, 950x800_pink_meters, 950, 800, Signal::pinkNoise, false, false, false,
+                   SpectrumEngine::Settings{}, true)
     ->Unit (benchmark::kMillisecond);
 // The costliest analysis: multi-resolution, a 1 s average, 1/3-octave smoothing, tilt.
 BENCHMARK_CAPTURE (BM_EditorFrame, 950x800_pink_multiresolution, 950, 800, Signal::pinkNoise, false, false, false,
