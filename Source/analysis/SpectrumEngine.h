@@ -28,6 +28,9 @@ public:
         float smoothingOctaves = 0.0f;
         /** Decibels per octave added around 1 kHz. */
         float tiltDbPerOctave = 0.0f;
+        /** The curves show mid (L + R) / sqrt 2 and side (L - R) / sqrt 2 instead of left
+            and right; the views feed the engine accordingly. */
+        bool midSide = false;
 
         bool operator== (const Settings&) const = default;
     };

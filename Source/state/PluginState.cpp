@@ -145,6 +145,7 @@ ViewSettings readView (const juce::XmlElement* e)
     a.averageSeconds = finiteOr (*e, "averageSeconds", a.averageSeconds);
     a.smoothingOctaves = finiteOr (*e, "smoothing", a.smoothingOctaves);
     a.tiltDbPerOctave = finiteOr (*e, "tilt", a.tiltDbPerOctave);
+    a.midSide = e->getBoolAttribute ("midSide", a.midSide);
     a = SpectrumEngine::sanitised (a);
 
     v.metersShown = e->getBoolAttribute ("meters", v.metersShown);
@@ -193,6 +194,7 @@ juce::MemoryBlock write (const Contents& c)
     view->setAttribute ("averageSeconds", c.view.spectrum.averageSeconds);
     view->setAttribute ("smoothing", c.view.spectrum.smoothingOctaves);
     view->setAttribute ("tilt", c.view.spectrum.tiltDbPerOctave);
+    view->setAttribute ("midSide", c.view.spectrum.midSide);
     view->setAttribute ("meters", c.view.metersShown);
     view->setAttribute ("meterTarget", c.view.meterTarget);
     view->setAttribute ("meterFollowsTransport", c.view.meterFollowsTransport);

@@ -26,11 +26,11 @@ juce::String hertz (double hz)
     return (hz < 1000.0 ? juce::String (hz, 1) : juce::String (juce::roundToInt (hz))) + " Hz";
 }
 
-juce::String levels (double leftDb, double rightDb)
+juce::String levels (double leftDb, double rightDb, bool midSide)
 {
     const auto level = [] (double db)
     { return !std::isfinite (db) || db <= -179.0 ? juce::String ("-inf") : juce::String (db, 1); };
-    return "L " + level (leftDb) + " dB   R " + level (rightDb) + " dB";
+    return (midSide ? "M " : "L ") + level (leftDb) + (midSide ? " dB   S " : " dB   R ") + level (rightDb) + " dB";
 }
 
 Peak interpolatePeak (const float* db, int numBins, int bin)

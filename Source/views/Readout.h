@@ -16,9 +16,10 @@ juce::String noteName (double hz);
     hertz above, e.g. "440.0 Hz", "2344 Hz". */
 juce::String hertz (double hz);
 
-/** Both channels' levels as the readouts print them, e.g. "L -12.3 dB   R -inf dB":
+/** Both channels' levels as the readouts print them, e.g. "L -12.3 dB   R -inf dB" (or
+    "M" and "S" for mid and side):
     -179 dB and below, or not finite, read "-inf". */
-juce::String levels (double leftDb, double rightDb);
+juce::String levels (double leftDb, double rightDb, bool midSide = false);
 
 /** A peak's place between bins and its level, from a parabola through the peak bin's
     dB level and its two neighbours'. */

@@ -31,6 +31,28 @@ void SpectrumComponent::pointsChanged()
 
 bool SpectrumComponent::pushSamples (const float* left, const float* right, int numSamples)
 {
+    // Mid and side in place of left and right, a piece at a time through room made once.
+    if (engine.getSettings().midSide)
+    {
+        bool analysed = false;
+        for (int done = 0; done < numSamples;)
+        {
+            const int n = juce::jmin (numSamples - done, (int) midScratch.size());
+            for (int i = 0; i < n; ++i)
+            {
+                midScratch[(size_t) i] = (left[done + i] + right[done + i]) * 0.70710678f;
+                sideScratch[(size_t) i] = (left[done + i] - right[done + i]) * 0.70710678f;
+            }
+            analysed = pushAnalysed (midScratch.data(), sideScratch.data(), n) || analysed;
+            done += n;
+        }
+        return analysed;
+    }
+    return pushAnalysed (left, right, numSamples);
+}
+
+bool SpectrumComponent::pushAnalysed (const float* left, const float* right, int numSamples)
+{
     const bool analysed = engine.push (left, right, numSamples);
     bool changed = engine.levelsChanged();
 
@@ -77,6 +99,8 @@ juce::String SpectrumComponent::describe (const SpectrumEngine::Settings& s)
 {
     using Averaging = SpectrumEngine::Averaging;
     juce::StringArray parts;
+    if (s.midSide)
+        parts.add ("mid/side");
     if (s.transformSize == SpectrumEngine::multiResolution)
         parts.add ("multi-resolution");
     else if (s.transformSize != SpectrumEngine::Settings{}.transformSize)
@@ -250,7 +274,9 @@ void SpectrumComponent::paint (juce::Graphics& g)
     const auto about = describe (engine.getSettings());
     ViewPainting::drawOverlay (
         g, about.isEmpty() ? juce::String ("FREQUENCY DOMAIN / SPECTRUM") : "FREQUENCY DOMAIN / SPECTRUM   " + about,
-        hover, hover ? readoutLines (readingAt (hover->x), engine.getSettings().tiltDbPerOctave) : juce::StringArray(),
+        hover,
+        hover ? readoutLines (readingAt (hover->x), engine.getSettings().tiltDbPerOctave, engine.getSettings().midSide)
+              : juce::StringArray(),
         w, h);
 }
 
@@ -277,11 +303,12 @@ Readout::SpectrumReading SpectrumComponent::readingAt (float x) const
     return Readout::readSpectrum (curve, FrequencyAxis{minFreq, maxFreq, logScale}, x, (float) getWidth());
 }
 
-juce::StringArray SpectrumComponent::readoutLines (const Readout::SpectrumReading& r, float tiltDbPerOctave)
+juce::StringArray SpectrumComponent::readoutLines (const Readout::SpectrumReading& r, float tiltDbPerOctave,
+                                                   bool midSide)
 {
     juce::StringArray lines{Readout::hertz (r.frequency) + (r.onPeak ? " (peak)" : "") +
                                 juce::String::fromUTF8 ("  \xc2\xb1") + juce::String (r.resolution / 2.0, 1) + " Hz",
-                            Readout::noteName (r.frequency), Readout::levels (r.leftDb, r.rightDb)};
+                            Readout::noteName (r.frequency), Readout::levels (r.leftDb, r.rightDb, midSide)};
     if (tiltDbPerOctave > 0.0f)
         lines.add ("tilted +" + juce::String (tiltDbPerOctave, 1) + " dB/oct around 1 kHz");
     return lines;

@@ -64,7 +64,8 @@ public:
     /** Shows the readout for a cursor at this point, or hides it. */
     void showReadoutAt (std::optional<juce::Point<float>> cursor);
     /** The readout's lines for a reading, as drawn. */
-    static juce::StringArray readoutLines (const Readout::SpectrumReading& reading, float tiltDbPerOctave = 0.0f);
+    static juce::StringArray readoutLines (const Readout::SpectrumReading& reading, float tiltDbPerOctave = 0.0f,
+                                           bool midSide = false);
 
     void setSampleRate (double newSampleRate);
     void setDbRange (float minimum, float maximum);
@@ -97,11 +98,14 @@ public:
     double sampleRate = 44100.0;
 
 private:
+    /** The pairs as the engine takes them: left and right, or mid and side. */
+    bool pushAnalysed (const float* left, const float* right, int numSamples);
     /** Sizes the peaks and points for the engine's points. */
     void pointsChanged();
     void paintGrid (juce::Graphics& g, float w, float h) const;
 
     SpectrumEngine engine;
+    std::vector<float> midScratch = std::vector<float> (1024), sideScratch = std::vector<float> (1024);
     std::vector<float> peakDbL, peakDbR;
     ViewCanvas canvas;
     std::vector<juce::Point<float>> pointsL, pointsR, peakPointsL, peakPointsR;

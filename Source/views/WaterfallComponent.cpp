@@ -346,7 +346,8 @@ void WaterfallComponent::paint (juce::Graphics& g)
 
     paintScales (g, (float) w, (float) h);
     ViewPainting::drawOverlay (g, "SONOGRAM / WATERFALL", hover,
-                               hover ? readoutLines (readingAt (*hover)) : juce::StringArray(), (float) w, (float) h);
+                               hover ? readoutLines (readingAt (*hover), midSide) : juce::StringArray(), (float) w,
+                               (float) h);
 }
 
 std::vector<AxisGrid::Line> WaterfallComponent::timeLines (float height) const
@@ -419,7 +420,7 @@ void WaterfallComponent::paintScales (juce::Graphics& g, float w, float h) const
         g.drawImage (legendImage, bar.getX(), bar.getY(), bar.getWidth(), bar.getHeight(), 0, channel,
                      legendImage.getWidth(), 1);
         g.setColour (ink);
-        g.drawText (channel == 0 ? "L" : "R",
+        g.drawText (channel == 0 ? (midSide ? "M" : "L") : (midSide ? "S" : "R"),
                     juce::Rectangle<float> (legend.getX(), bar.getY() - 2.0f, 10.0f, legendBarHeight + 4.0f),
                     juce::Justification::centredLeft, false);
     }
@@ -467,13 +468,19 @@ WaterfallComponent::Reading WaterfallComponent::readingAt (juce::Point<float> po
     return r;
 }
 
-juce::StringArray WaterfallComponent::readoutLines (const Reading& r)
+void WaterfallComponent::setMidSide (bool showsMidSide)
+{
+    midSide = showsMidSide;
+    repaint();
+}
+
+juce::StringArray WaterfallComponent::readoutLines (const Reading& r, bool showsMidSide)
 {
     const auto ago =
         std::isnan (r.secondsAgo) ? juce::String ("no audio yet") : juce::String (r.secondsAgo, 2) + " s ago";
     return {Readout::hertz (r.frequency) + juce::String::fromUTF8 ("  \xc2\xb1") +
                 juce::String (r.resolution / 2.0, 1) + " Hz   " + Readout::noteName (r.frequency),
-            ago, Readout::levels (r.leftDb, r.rightDb)};
+            ago, Readout::levels (r.leftDb, r.rightDb, showsMidSide)};
 }
 
 void WaterfallComponent::showReadoutAt (std::optional<juce::Point<float>> cursor)

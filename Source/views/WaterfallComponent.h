@@ -54,7 +54,9 @@ public:
     };
     Reading readingAt (juce::Point<float> point) const;
     /** The readout's lines for a reading, as drawn. */
-    static juce::StringArray readoutLines (const Reading& reading);
+    static juce::StringArray readoutLines (const Reading& reading, bool midSide = false);
+    /** The rows are mid and side rather than left and right (the spectrum's choice). */
+    void setMidSide (bool showsMidSide);
     /** Shows the readout for a cursor at this point, or hides it. */
     void showReadoutAt (std::optional<juce::Point<float>> cursor);
     void mouseMove (const juce::MouseEvent& e) override { showReadoutAt (e.position); }
@@ -67,7 +69,7 @@ public:
     /** Colour of a history pixel for a left and a right level, in the current range. */
     juce::PixelARGB colourForLevels (float leftDb, float rightDb) const;
 
-    bool logScale = false;
+    bool logScale = false, midSide = false;
     float minDb = -180.0f, maxDb = 0.0f;
     float minFreq = 20.0f, maxFreq = 20000.0f;
     double sampleRate = 44100.0;

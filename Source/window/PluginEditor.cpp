@@ -71,6 +71,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
             if (safe != nullptr)
             {
                 safe->spectrum.setAnalysisSettings (s);
+                safe->waterfall.setMidSide (s.midSide);
                 safe->storeSettings();
             }
         };
@@ -206,6 +207,7 @@ void PelkaDravishAudioProcessorEditor::applySettings (const ViewSettings& v)
     spectrum.setPeakDecay (v.peakDecayDbPerSecond);
     spectrum.setPeakHold (v.peakHold);
     spectrum.setAnalysisSettings (v.spectrum);
+    waterfall.setMidSide (v.spectrum.midSide);
     titleBar.metersButton.setToggleState (v.metersShown, juce::dontSendNotification);
     meterPanel.setVisible (v.metersShown);
     meterPanel.setTargetIndex (v.meterTarget);

@@ -56,6 +56,8 @@ SpectrumSettingsPanel::SpectrumSettingsPanel()
         addAndMakeVisible (box);
     };
 
+    channelsBox.addItem ("Left / right", 1);
+    channelsBox.addItem ("Mid / side", 2);
     for (size_t i = 0; i < std::size (transformSizes); ++i)
         resolutionBox.addItem (transformText (transformSizes[i]), (int) i + 1);
     for (size_t i = 0; i < std::size (averageChoices); ++i)
@@ -65,6 +67,9 @@ SpectrumSettingsPanel::SpectrumSettingsPanel()
     for (size_t i = 0; i < std::size (tiltChoices); ++i)
         tiltBox.addItem (tiltChoices[i].text, (int) i + 1);
 
+    setUp (channelsLabel, "Channels", channelsBox,
+           "Left and right (cyan and orange), or mid (L + R) and side (L - R) in their place, to see what a "
+           "mix has in its centre and at its sides. The sonogram shows the same channels.");
     setUp (resolutionLabel, "Resolution", resolutionBox,
            "Points of the transform: more resolve the bass finer but react more slowly. Multi-resolution uses "
            "32768 points below 160 Hz, 8192 up to 640 Hz and 2048 above, blended across the crossovers.");
@@ -91,8 +96,9 @@ SpectrumSettingsPanel::SpectrumSettingsPanel()
 void SpectrumSettingsPanel::resized()
 {
     auto area = getLocalBounds().reduced (inset);
-    for (auto [label, box] : {std::pair{&resolutionLabel, &resolutionBox}, std::pair{&averagingLabel, &averagingBox},
-                              std::pair{&smoothingLabel, &smoothingBox}, std::pair{&tiltLabel, &tiltBox}})
+    for (auto [label, box] : {std::pair{&channelsLabel, &channelsBox}, std::pair{&resolutionLabel, &resolutionBox},
+                              std::pair{&averagingLabel, &averagingBox}, std::pair{&smoothingLabel, &smoothingBox},
+                              std::pair{&tiltLabel, &tiltBox}})
     {
         auto row = area.removeFromTop (rowHeight);
         label->setBounds (row.removeFromLeft (labelWidth));
@@ -104,6 +110,8 @@ void SpectrumSettingsPanel::resized()
 void SpectrumSettingsPanel::setSettings (const SpectrumEngine::Settings& s)
 {
     settings = SpectrumEngine::sanitised (s);
+
+    channelsBox.setSelectedId (settings.midSide ? 2 : 1, juce::dontSendNotification);
 
     int resolutionId = 0;
     for (size_t i = 0; i < std::size (transformSizes); ++i)
@@ -135,6 +143,7 @@ void SpectrumSettingsPanel::setSettings (const SpectrumEngine::Settings& s)
 void SpectrumSettingsPanel::readControls()
 {
     auto s = settings;
+    s.midSide = channelsBox.getSelectedId() == 2;
     if (const int id = resolutionBox.getSelectedId(); id > 0)
         s.transformSize = transformSizes[id - 1];
     if (const int id = averagingBox.getSelectedId(); id > 0)

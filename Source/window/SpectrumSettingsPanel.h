@@ -1,4 +1,4 @@
-// The spectrum's analysis settings, shown beside the title bar's button: resolution,
+// The spectrum's analysis settings, shown beside the title bar's button: channels, resolution,
 // averaging (with its reset), smoothing and tilt.
 #pragma once
 
@@ -23,10 +23,10 @@ public:
     std::function<void (const SpectrumEngine::Settings&)> onChange;
     std::function<void()> onResetAverage;
 
-    static constexpr int width = 300, height = 168;
+    static constexpr int width = 300, height = 198;
 
-    juce::Label resolutionLabel, averagingLabel, smoothingLabel, tiltLabel;
-    juce::ComboBox resolutionBox, averagingBox, smoothingBox, tiltBox;
+    juce::Label channelsLabel, resolutionLabel, averagingLabel, smoothingLabel, tiltLabel;
+    juce::ComboBox channelsBox, resolutionBox, averagingBox, smoothingBox, tiltBox;
     juce::TextButton resetButton{"Reset average"};
 
 private:

@@ -28,8 +28,8 @@ PluginState::Contents sample()
     c.view.windowHeight = 900;
     c.view.peakHold = true;
     c.view.peakDecayDbPerSecond = 20.0f;
-    c.view.spectrum = {SpectrumEngine::multiResolution, SpectrumEngine::Averaging::exponential, 3.0f, 1.0f / 3.0f,
-                       4.5f};
+    c.view.spectrum = {
+        SpectrumEngine::multiResolution, SpectrumEngine::Averaging::exponential, 3.0f, 1.0f / 3.0f, 4.5f, true};
     c.view.metersShown = true;
     c.view.meterTarget = 2;
     c.view.meterFollowsTransport = true;

@@ -425,3 +425,31 @@ TEST (SpectrumComponent, TheCaptionDescribesTheAnalysis)
     for (const auto& c : cases)
         EXPECT_EQ (SpectrumComponent::describe (c.settings), juce::String::fromUTF8 (c.text));
 }
+
+// Mid and side in place of left and right: a mono signal is all mid (3 dB above either
+// channel: (L + R) / sqrt 2), a signal with opposite channels all side; the readout
+// names them.
+TEST (SpectrumComponent, MidSideShowsTheCentreAndTheSides)
+{
+    std::vector<float> tone (8192), inverted (8192);
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        tone[i] = (float) (0.25 * std::sin (2.0 * M_PI * 100.0 * (double) i / 2048.0)); // bin 100
+        inverted[i] = -tone[i];
+    }
+    for (const bool opposite : {false, true})
+    {
+        SpectrumComponent s;
+        s.setAnalysisSettings ({2048, SpectrumEngine::Averaging::off, 1.0f, 0.0f, 0.0f, true});
+        s.pushSamples (tone.data(), opposite ? inverted.data() : tone.data(), (int) tone.size());
+        const float* mid = s.getEngine().levels (0);
+        const float* side = s.getEngine().levels (1);
+        const float expected = 20.0f * std::log10 (0.25f) + 3.0103f;
+        EXPECT_NEAR (opposite ? side[100] : mid[100], expected, 0.05f);
+        EXPECT_LT (opposite ? mid[100] : side[100], -120.0f);
+    }
+    EXPECT_TRUE (SpectrumComponent::readoutLines ({1000.0, 23.4, -10.0, -20.0, true}, 0.0f, true)[2].startsWith (
+        "M -10.0 dB   S -20.0 dB"));
+    EXPECT_EQ (SpectrumComponent::describe ({2048, SpectrumEngine::Averaging::off, 1.0f, 0.0f, 0.0f, true}),
+               "mid/side");
+}

@@ -30,6 +30,7 @@ TEST (SpectrumSettingsPanel, EachChoiceGivesItsSettings)
         {"1/24 octave", &SpectrumSettingsPanel::smoothingBox, 2, {2048, Averaging::off, 1.0f, 1.0f / 24.0f}},
         {"1 octave", &SpectrumSettingsPanel::smoothingBox, 6, {2048, Averaging::off, 1.0f, 1.0f}},
         {"tilt 4.5", &SpectrumSettingsPanel::tiltBox, 4, {2048, Averaging::off, 1.0f, 0.0f, 4.5f}},
+        {"mid and side", &SpectrumSettingsPanel::channelsBox, 2, {2048, Averaging::off, 1.0f, 0.0f, 0.0f, true}},
     };
     for (const auto& c : cases)
     {
@@ -55,8 +56,9 @@ TEST (SpectrumSettingsPanel, ShowsAnySettingsAndExplainsEveryControl)
     panel.setSettings ({});
     EXPECT_FALSE (panel.resetButton.isEnabled()) << "nothing to reset without averaging";
 
-    for (auto* c : std::initializer_list<juce::SettableTooltipClient*>{
-             &panel.resolutionBox, &panel.averagingBox, &panel.smoothingBox, &panel.tiltBox, &panel.resetButton})
+    for (auto* c : std::initializer_list<juce::SettableTooltipClient*>{&panel.channelsBox, &panel.resolutionBox,
+                                                                       &panel.averagingBox, &panel.smoothingBox,
+                                                                       &panel.tiltBox, &panel.resetButton})
         EXPECT_FALSE (c->getTooltip().isEmpty());
 
     int resets = 0;
