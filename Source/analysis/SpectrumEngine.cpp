@@ -166,12 +166,10 @@ void SpectrumEngine::prepare (double sampleRate, const Settings& newSettings)
 
     const auto points = sources.size();
     tiltDb.resize (points);
-    pointWidth.resize (points);
     for (size_t p = 0; p < points; ++p)
     {
         const double f = std::max ((double) frequencyHz[p], 0.5 * pointResolution[p]);
         tiltDb[p] = (float) (settings.tiltDbPerOctave * std::log2 (f / 1000.0));
-        pointWidth[p] = pointResolution[p];
     }
 
     // Each point's smoothing window: the points within half the width either side of it
@@ -197,7 +195,7 @@ void SpectrumEngine::prepare (double sampleRate, const Settings& newSettings)
 
     widthSums.assign (points + 1, 0.0);
     for (size_t p = 0; p < points; ++p)
-        widthSums[p + 1] = widthSums[p] + pointWidth[p];
+        widthSums[p + 1] = widthSums[p] + pointResolution[p];
 
     pointPower.assign (points + 1, 0.0);
     smoothedPower.assign (points + 1, 0.0);
@@ -480,7 +478,7 @@ void SpectrumEngine::updateShown()
             for (size_t p = 0; p < points; ++p)
             {
                 const double v = pointPower[p];
-                smoothedPower[p + 1] = smoothedPower[p] + (v == v ? std::min (v, 1.0e30) : 0.0) * pointWidth[p];
+                smoothedPower[p + 1] = smoothedPower[p] + (v == v ? std::min (v, 1.0e30) : 0.0) * pointResolution[p];
             }
             const double referenceWidth = rate / shortestTransform();
             for (size_t p = 0; p < points; ++p)

@@ -132,7 +132,7 @@ private:
     int ringMask = 0, writePosition = 0;
 
     std::vector<PointSource> sources;
-    std::vector<float> frequencyHz, pointResolution, tiltDb, pointWidth;
+    std::vector<float> frequencyHz, pointResolution, tiltDb;
     std::vector<float> shownDb[2], maximumDb[2];
     std::vector<double> pointPower, smoothedPower, widthSums;
     std::vector<int> smoothingFrom, smoothingTo;

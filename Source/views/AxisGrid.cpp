@@ -72,25 +72,33 @@ juce::Rectangle<float> frequencyLabelBox (float x, float viewWidth, float bottom
 
 std::vector<Line> readableFrequencyLabels (const std::vector<Line>& lines, float viewWidth)
 {
-    // The text's own width decides, not the box's: "20" and "50" fit closer than "2.5k".
-    const juce::Font font (10.0f);
-    const auto span = [&] (const Line& line)
-    {
-        const float centre = frequencyLabelBox (line.position, viewWidth, 0.0f).getCentreX();
-        const float half = 0.5f * font.getStringWidthFloat (line.label);
-        return juce::Range<float> (centre - half - 0.5f * labelGap, centre + half + 0.5f * labelGap);
-    };
-
-    // Both ends always: they say what the range is. Between them, each label that
-    // touches neither the one kept before it nor the last.
     std::vector<Line> shown;
     if (lines.empty())
         return shown;
+
+    // Each label's text as drawn, measured once: the text's own width decides, not the
+    // box's ("20" and "50" fit closer than "2.5k").
+    const juce::Font font (10.0f);
+    std::vector<juce::Range<float>> spans;
+    spans.reserve (lines.size());
+    for (const auto& line : lines)
+    {
+        const float centre = frequencyLabelBox (line.position, viewWidth, 0.0f).getCentreX();
+        const float half = 0.5f * font.getStringWidthFloat (line.label) + 0.5f * labelGap;
+        spans.emplace_back (centre - half, centre + half);
+    }
+
+    // Both ends always: they say what the range is. Between them, each label that
+    // touches neither the one kept before it nor the last.
     shown.push_back (lines.front());
+    auto keptSpan = spans.front();
     for (size_t i = 1; i + 1 < lines.size(); ++i)
-        if (!span (lines[i]).intersects (span (shown.back())) && !span (lines[i]).intersects (span (lines.back())))
+        if (!spans[i].intersects (keptSpan) && !spans[i].intersects (spans.back()))
+        {
             shown.push_back (lines[i]);
-    if (lines.size() > 1 && !span (lines.back()).intersects (span (lines.front())))
+            keptSpan = spans[i];
+        }
+    if (lines.size() > 1 && !spans.back().intersects (spans.front()))
         shown.push_back (lines.back());
     return shown;
 }

@@ -65,7 +65,6 @@ void WaterfallComponent::useCellsOf (const Readout::Curve& spectrum)
     cellLow.resize ((size_t) cells);
     cellHigh.resize ((size_t) cells);
     cellCentre.resize ((size_t) cells);
-    cellWidth.resize ((size_t) cells);
     for (int c = 0; c < cells; ++c)
     {
         const int first = c * pointsPerCell, last = std::min (n - 1, first + pointsPerCell - 1);
@@ -73,7 +72,6 @@ void WaterfallComponent::useCellsOf (const Readout::Curve& spectrum)
         cellHigh[(size_t) c] =
             last < n - 1 ? 0.5f * (f[last] + f[last + 1]) : f[n - 1] + 0.5f * spectrum.resolutions[n - 1];
         cellCentre[(size_t) c] = 0.5f * (f[first] + f[last]);
-        cellWidth[(size_t) c] = cellHigh[(size_t) c] - cellLow[(size_t) c];
     }
 
     newLeft.assign ((size_t) cells, belowEverything);
@@ -442,7 +440,7 @@ WaterfallComponent::Reading WaterfallComponent::readingAt (juce::Point<float> po
     const int row = juce::jlimit (0, historyRows - 1, (int) std::floor (point.y * (float) historyRows / (float) h));
     const auto [first, last] = cellsForColumn (juce::jlimit (0, w - 1, (int) std::floor (point.x)), w);
     r.frequency = cellCentre[(size_t) first];
-    r.resolution = cellWidth[(size_t) first];
+    r.resolution = cellHigh[(size_t) first] - cellLow[(size_t) first];
 
     if (row >= rowsFilled)
     {
@@ -461,7 +459,7 @@ WaterfallComponent::Reading WaterfallComponent::readingAt (juce::Point<float> po
             loudest = c;
 
     r.frequency = cellCentre[(size_t) loudest];
-    r.resolution = cellWidth[(size_t) loudest];
+    r.resolution = cellHigh[(size_t) loudest] - cellLow[(size_t) loudest];
     r.secondsAgo = rowEnds[(size_t) ringTop] - rowEnds[(size_t) slot];
     r.leftDb = levelsL[offset + (size_t) loudest];
     r.rightDb = levelsR[offset + (size_t) loudest];

@@ -94,9 +94,9 @@ private:
     void invalidateDisplay();
     void resampleRow (int slot);
 
-    // The cells: each a run of the spectrum's points, with its frequency span, centre
-    // and width; pointsPerCell points each (1 unless pooled).
-    std::vector<float> cellLow, cellHigh, cellCentre, cellWidth;
+    // The cells: each a run of the spectrum's points, with its frequency span and
+    // centre; pointsPerCell points each (1 unless pooled).
+    std::vector<float> cellLow, cellHigh, cellCentre;
     int pointsPerCell = 1, gridPoints = 0;
     float gridFirst = 0.0f, gridLast = 0.0f;
     std::vector<float> newLeft, newRight;
