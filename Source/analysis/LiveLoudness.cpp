@@ -67,6 +67,13 @@ void LiveLoudness::add (const LoudnessTap::Record& record)
 {
     if (record.frames <= 0)
         return;
+    if (record.startsAfresh)
+    {
+        // The host started again from the beginning: the windows too, so no block straddles
+        // the restart.
+        reset();
+        recentFilled = 0;
+    }
 
     recentTop = (recentTop + 1) % shortTermRecords;
     recentEnergy[(size_t) recentTop] = record.weightedSquares[0] + record.weightedSquares[1];

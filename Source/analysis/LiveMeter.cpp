@@ -21,9 +21,30 @@ void LiveMeter::prepare (double sampleRate)
     tap.prepare (sampleRate);
 }
 
-void LiveMeter::process (const float* left, const float* right, int numFrames, bool hostPlaying) noexcept
+void LiveMeter::setIntegrateOnlyWhilePlaying (bool shouldOnlyCountPlaying)
 {
-    const bool counting = hostPlaying || !onlyWhilePlaying.load (std::memory_order_relaxed);
+    if (onlyWhilePlaying.exchange (shouldOnlyCountPlaying) != shouldOnlyCountPlaying)
+        countStartWanted = true;
+}
+
+void LiveMeter::process (const float* left, const float* right, int numFrames, const Transport& transport) noexcept
+{
+    bool counting = true;
+    if (onlyWhilePlaying.load (std::memory_order_relaxed) && transport.known)
+    {
+        counting = transport.playing;
+        if (transport.playing && transport.seconds)
+        {
+            if (countStartWanted.exchange (false, std::memory_order_relaxed))
+                countStart = *transport.seconds;
+            else if (!wasPlaying && *transport.seconds <= countStart)
+            {
+                tap.startAfresh();
+                countStart = *transport.seconds;
+            }
+        }
+        wasPlaying = transport.playing;
+    }
     if (tap.process (left, right, numFrames, counting) > 0 && tap.getNumReady() >= LoudnessTap::capacity / 2)
     {
         handedOver.fetch_add (1, std::memory_order_release);
@@ -69,6 +90,7 @@ std::vector<float> LiveMeter::history (bool shortTerm)
 
 void LiveMeter::reset()
 {
+    countStartWanted = true;
     const std::lock_guard<std::mutex> lock (figuresLock);
     loudness.reset();
 }

@@ -129,6 +129,14 @@ void LoudnessTap::finishRecord (bool counting) noexcept
     current = {};
 }
 
+void LoudnessTap::startAfresh() noexcept
+{
+    // Called only as a stopped transport starts: the frames gathered so far were not counted.
+    if (current.frames > 0)
+        finishRecord (false);
+    current.startsAfresh = true;
+}
+
 int LoudnessTap::read (Record* destination, int maxRecords) noexcept
 {
     int start1 = 0, size1 = 0, start2 = 0, size2 = 0;

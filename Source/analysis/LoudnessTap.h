@@ -19,7 +19,8 @@ public:
         std::array<float, 2> truePeak{};              // linear, 4x oversampled
         double sumLR = 0.0, sumLL = 0.0, sumRR = 0.0; // unweighted, for correlation and balance
         int frames = 0;
-        bool counting = true; // the integrated figures take it (the host's transport plays)
+        bool counting = true;      // the integrated figures take it (the host's transport plays)
+        bool startsAfresh = false; // the integrated figures start again from this record
     };
 
     /** Records the ring holds: two minutes of 100 ms. */
@@ -32,6 +33,10 @@ public:
     /** The audio thread: weighs and sums the frames, handing over each 100 ms; returns
         how many records it handed over. */
     int process (const float* left, const float* right, int numFrames, bool counting) noexcept;
+
+    /** The audio thread, between blocks: the next record starts the integrated figures
+        afresh (what came before it in this record was not counted). */
+    void startAfresh() noexcept;
 
     /** The reading side (one thread): takes up to maxRecords; returns how many. */
     int read (Record* destination, int maxRecords) noexcept;

@@ -55,12 +55,19 @@ void PelkaDravishAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
         // The host's transport is asked only when the meters count only while it plays;
         // without one (the stand-alone app, a host that reports none) they count always.
-        bool hostPlaying = true;
+        LiveMeter::Transport transport;
         if (liveMeter.isIntegratingOnlyWhilePlaying())
             if (auto* playHead = getPlayHead())
                 if (const auto position = playHead->getPosition())
-                    hostPlaying = position->getIsPlaying();
-        liveMeter.process (left, right, numSamples, hostPlaying);
+                {
+                    transport.known = true;
+                    transport.playing = position->getIsPlaying();
+                    if (const auto seconds = position->getTimeInSeconds())
+                        transport.seconds = *seconds;
+                    else if (const auto samples = position->getTimeInSamples())
+                        transport.seconds = (double) *samples / getSampleRate();
+                }
+        liveMeter.process (left, right, numSamples, transport);
     }
 }
 

@@ -3,13 +3,14 @@
 #include "look/Theme.h"
 
 #include <cmath>
+#include <map>
 
 namespace
 {
 constexpr int inset = 6, rowHeight = 15, controlHeight = 24, historyHeight = 60, minGoniometer = 90,
               narrowestPanel = 180, widestPanel = 230, windowWidthForWidest = 1100;
+constexpr double targetTolerance = 1.0; // LU either side of the target that counts as on it
 constexpr float fadePerRefresh = 0.82f, gainFallPerRefresh = 0.97f;
-constexpr double historyTopLufs = 0.0, historyBottomLufs = -50.0;
 
 juce::String lufs (double v)
 {
@@ -70,8 +71,6 @@ MeterPanel::MeterPanel (LiveMeter& m) : meter (m)
 
     for (auto* c : std::initializer_list<juce::Component*>{&targetBox, &resetButton, &followButton})
         addAndMakeVisible (*c);
-
-    setTooltip ("Live loudness (EBU R128) and stereo of everything the plug-in outputs");
 }
 
 int MeterPanel::widthFor (int windowWidth)
@@ -136,6 +135,7 @@ void MeterPanel::refresh()
 {
     figures = meter.figures();
     shortTermHistory = meter.history (true);
+    momentaryHistory = meter.history (false);
 
     // The goniometer's trail fades.
     if (scope.isValid())
@@ -214,9 +214,9 @@ void MeterPanel::paint (juce::Graphics& g)
         // Over the target or the ceiling in the warning colour; the rest as text.
         auto ink = Theme::colour (Theme::Role::foreground);
         if (key == "Against target" && std::isfinite (figures.integrated))
-            ink = figures.integrated > target.lufs + 1.0   ? Theme::colour (Theme::Role::warning)
-                  : figures.integrated < target.lufs - 1.0 ? Theme::colour (Theme::Role::syncAccent)
-                                                           : Theme::colour (Theme::Role::accent);
+            ink = figures.integrated > target.lufs + targetTolerance   ? Theme::colour (Theme::Role::warning)
+                  : figures.integrated < target.lufs - targetTolerance ? Theme::colour (Theme::Role::caption)
+                                                                       : Theme::colour (Theme::Role::accent);
         if ((key == "True peak L" && figures.truePeakLeft > target.truePeakCeiling) ||
             (key == "True peak R" && figures.truePeakRight > target.truePeakCeiling))
             ink = Theme::colour (Theme::Role::warning);
@@ -262,26 +262,96 @@ void MeterPanel::paintHistory (juce::Graphics& g, juce::Rectangle<int> area)
     g.fillRect (area);
     const auto yOf = [&] (double lufs)
     {
-        const double t = (historyTopLufs - lufs) / (historyTopLufs - historyBottomLufs);
-        return (float) area.getY() + (float) juce::jlimit (0.0, 1.0, t) * (float) area.getHeight();
+        const double t =
+            (historyTopLufs - (std::isfinite (lufs) ? lufs : historyBottomLufs)) / (historyTopLufs - historyBottomLufs);
+        return (float) area.getY() + (float) juce::jlimit (0.0, 1.0, t) * (float) (area.getHeight() - 1);
     };
     g.setColour (Theme::colour (Theme::Role::caption));
     g.drawHorizontalLine ((int) yOf (targets()[(size_t) targetIndex].lufs), (float) area.getX(),
                           (float) area.getRight());
+    g.setFont (9.0f);
+    g.drawText (juce::String (historySpanSeconds / 60) + " min", area.reduced (2, 0), juce::Justification::bottomLeft,
+                false);
 
-    // The newest at the right edge, a pixel a tenth of a second.
-    juce::Path path;
-    const int n = (int) shortTermHistory.size();
-    const int shown = juce::jmin (n, area.getWidth());
-    for (int k = 0; k < shown; ++k)
+    // A fixed time scale, the newest at the right edge: each column is the loudest of the
+    // 100 ms values it covers, the momentary as a faint band under the short-term line.
+    const int width = area.getWidth();
+    const double recordsPerColumn = historySpanSeconds * 10.0 / juce::jmax (1, width);
+    const auto columnPeak = [&] (const std::vector<float>& values, int column, bool& any)
     {
-        const float v = shortTermHistory[(size_t) (n - shown + k)];
-        const float x = (float) (area.getRight() - shown + k), y = yOf (std::isfinite (v) ? v : historyBottomLufs);
-        if (k == 0)
-            path.startNewSubPath (x, y);
+        const int n = (int) values.size();
+        const int fromEnd = (int) std::floor ((width - column) * recordsPerColumn);
+        const int toEnd = (int) std::floor ((width - 1 - column) * recordsPerColumn);
+        float peak = -std::numeric_limits<float>::infinity();
+        any = false;
+        for (int k = n - fromEnd; k < n - toEnd; ++k)
+            if (k >= 0)
+            {
+                any = true;
+                peak = std::max (peak, values[(size_t) k]);
+            }
+        return peak;
+    };
+
+    juce::Path shortTerm;
+    bool started = false;
+    g.setColour (Theme::colour (Theme::Role::accent).withMultipliedAlpha (0.35f));
+    for (int column = 0; column < width; ++column)
+    {
+        bool any = false;
+        const float x = (float) (area.getX() + column);
+        if (const float m = columnPeak (momentaryHistory, column, any); any && std::isfinite (m))
+            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (x, yOf (m), x + 1.0f, (float) area.getBottom()));
+        const float s = columnPeak (shortTermHistory, column, any);
+        if (!any)
+            continue;
+        if (!started)
+            shortTerm.startNewSubPath (x, yOf (s));
         else
-            path.lineTo (x, y);
+            shortTerm.lineTo (x, yOf (s));
+        started = true;
     }
     g.setColour (Theme::colour (Theme::Role::accent));
-    g.strokePath (path, juce::PathStrokeType (1.0f));
+    g.strokePath (shortTerm, juce::PathStrokeType (1.0f));
+}
+
+juce::String MeterPanel::tooltipAt (juce::Point<int> point) const
+{
+    static const std::map<juce::String, juce::String> meaning{
+        {"Integrated", "Integrated loudness: the gated mean (EBU R128) of everything counted since the last reset"},
+        {"Against target", "Integrated loudness minus the delivery target: in the warning colour more than 1 LU "
+                           "over it, grey more than 1 LU under it, in the accent colour on it"},
+        {"Momentary", "Momentary loudness: the last 400 ms"},
+        {"Short-term", "Short-term loudness: the last 3 s"},
+        {"Max momentary", "The loudest 400 ms since the last reset"},
+        {"Max short-term", "The loudest 3 s since the last reset"},
+        {"Loudness range", "Loudness range (EBU Tech 3342): the spread of the short-term loudness, 10th to 95th "
+                           "percentile of the gated 3 s windows"},
+        {"True peak L", "The left channel's highest true peak (4x oversampled) since the last reset, in the "
+                        "warning colour over the target's ceiling"},
+        {"True peak R", "The right channel's highest true peak (4x oversampled) since the last reset, in the "
+                        "warning colour over the target's ceiling"},
+        {"PLR", "Peak to loudness ratio: the highest true peak minus the integrated loudness"},
+        {"PSR", "Peak to short-term loudness ratio: the highest true peak of the last 3 s minus the short-term "
+                "loudness"},
+        {"Correlation", "Phase correlation of left and right over the last 100 ms: +1 mono, 0 unrelated, -1 "
+                        "opposite polarity (cancels in mono)"},
+        {"Balance", "Left against right: their level difference over the last 100 ms"},
+        {"Counted", "How long the integrated figures have counted since the last reset"}};
+
+    auto area = figuresArea();
+    const auto keys = shownFigures().getAllKeys();
+    for (const auto& key : keys)
+        if (area.removeFromTop (rowHeight).contains (point))
+            return meaning.at (key);
+    if (area.removeFromTop (6).contains (point))
+        return "Correlation from -1 (left) to +1 (right)";
+    if (goniometerArea().contains (point))
+        return "Goniometer: mid (L + R) up, side (L - R) across, scaled to the recent peak; a mono signal is a "
+               "vertical line, wide or out-of-phase material spreads sideways";
+    if (historyArea().contains (point))
+        return "The last " + juce::String (historySpanSeconds / 60) +
+               " minutes, 0 to -50 LUFS: short-term loudness (line) over the momentary (band), the target as a "
+               "grey line";
+    return "Live loudness (EBU R128) and stereo of everything the plug-in outputs";
 }

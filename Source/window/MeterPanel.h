@@ -1,5 +1,6 @@
 // The live meters beside the views: loudness against a delivery target, true peaks,
-// range, PLR and PSR, the short-term history, correlation, balance and a goniometer.
+// range, PLR and PSR, the short-term and momentary history, correlation, balance and a
+// goniometer.
 #pragma once
 
 #include "analysis/LiveMeter.h"
@@ -8,7 +9,7 @@
 
 #include <functional>
 
-class MeterPanel : public juce::Component, public juce::SettableTooltipClient
+class MeterPanel : public juce::Component, public juce::TooltipClient
 {
 public:
     /** A delivery target: integrated loudness and true-peak ceiling. */
@@ -44,6 +45,16 @@ public:
     /** The figures as shown, for the tests: name and text, e.g. {"Integrated", "-23.0 LUFS"}. */
     juce::StringPairArray shownFigures() const;
 
+    /** What the figure, bar or graph at a point is (the tooltip there). */
+    juce::String tooltipAt (juce::Point<int> point) const;
+    juce::String getTooltip() override { return tooltipAt (getMouseXYRelative()); }
+
+    /** Where the history graph is drawn (empty when the panel is too short for it): the last
+        historySpanSeconds, the newest at the right. */
+    juce::Rectangle<int> historyArea() const;
+    static constexpr int historySpanSeconds = LiveLoudness::historySeconds;
+    static constexpr double historyTopLufs = 0.0, historyBottomLufs = -50.0;
+
     juce::ComboBox targetBox;
     juce::TextButton resetButton{"Reset"}, followButton{"Follow transport"};
     LiveLoudness::Figures figures{};
@@ -51,13 +62,12 @@ public:
 private:
     juce::Rectangle<int> figuresArea() const;
     juce::Rectangle<int> goniometerArea() const;
-    juce::Rectangle<int> historyArea() const;
     void paintGoniometer (juce::Graphics& g, juce::Rectangle<int> area);
     void paintHistory (juce::Graphics& g, juce::Rectangle<int> area);
 
     LiveMeter& meter;
     int targetIndex = 0;
-    std::vector<float> shortTermHistory;
+    std::vector<float> shortTermHistory, momentaryHistory;
 
     // The goniometer's picture: points faded a little every refresh; its gain follows the
     // recent peak.

@@ -363,10 +363,10 @@ TEST (DawSyncWithoutFile, PlayHeadIsNotQueriedAndInputPassesThrough)
 //==============================================================================
 namespace
 {
-/** A stereo 1 kHz sine at -23 dBFS, blocks of the sizes given in turn. */
-void playReferenceTone (Processor& p, double rate, double seconds, const std::vector<int>& blocks)
+/** A stereo 1 kHz sine at -23 dBFS (or the level given), blocks of the sizes given in turn. */
+void playReferenceTone (Processor& p, double rate, double seconds, const std::vector<int>& blocks, double dbfs = -23.0)
 {
-    const double amplitude = std::pow (10.0, -23.0 / 20.0);
+    const double amplitude = std::pow (10.0, dbfs / 20.0);
     juce::MidiBuffer midi;
     const auto total = (juce::int64) (seconds * rate);
     juce::int64 at = 0;
@@ -418,6 +418,47 @@ TEST (LiveMeters, IntegrateOnlyWhileTheHostPlays)
     playReferenceTone (p, 48000.0, 5.0, {512});
     p.getLiveMeter().drain();
     EXPECT_NEAR (p.getLiveMeter().figures().secondsCounted, 5.0, 0.11);
+}
+
+// Following the transport: a pause and a resume where it stopped go on counting; playing
+// again from where counting began starts afresh, exactly (no block straddles the restart).
+TEST (LiveMeters, ARestartFromTheBeginningStartsAfresh)
+{
+    Processor p;
+    p.prepareToPlay (48000.0, 512);
+    FakePlayHead head;
+    p.setPlayHead (&head);
+    p.getLiveMeter().setIntegrateOnlyWhilePlaying (true);
+    auto& meter = p.getLiveMeter();
+
+    head.set (true, 2.0); // counting begins at 2 s
+    playReferenceTone (p, 48000.0, 4.03, {512}, -10.0);
+    head.set (false, 6.0);
+    playReferenceTone (p, 48000.0, 1.0, {512}, -10.0);
+    head.set (true, 6.0); // resumed where it paused
+    playReferenceTone (p, 48000.0, 2.0, {512}, -10.0);
+    EXPECT_NEAR (meter.figures().secondsCounted, 6.0, 0.11);
+
+    head.set (false, 8.0);
+    playReferenceTone (p, 48000.0, 0.57, {512}, -10.0);
+    head.set (true, 2.0); // from the beginning again, quieter
+    playReferenceTone (p, 48000.0, 5.0, {512}, -30.0);
+    const auto f = meter.figures();
+    EXPECT_NEAR (f.secondsCounted, 5.0, 0.11);
+    EXPECT_NEAR (f.integrated, -30.0, 0.02);
+    EXPECT_NEAR (f.maxMomentary, -30.0, 0.05);
+
+    // A reset makes the next start the beginning.
+    meter.reset();
+    head.set (false, 7.0);
+    playReferenceTone (p, 48000.0, 0.5, {512});
+    head.set (true, 4.0);
+    playReferenceTone (p, 48000.0, 3.0, {512});
+    head.set (false, 7.0);
+    playReferenceTone (p, 48000.0, 0.5, {512});
+    head.set (true, 3.0); // earlier than the beginning before the reset, later than 2 s
+    playReferenceTone (p, 48000.0, 2.0, {512}, -30.0);
+    EXPECT_NEAR (meter.figures().secondsCounted, 2.0, 0.11);
 }
 
 // Without a window no one asks for the figures: the meters' own thread takes the records

@@ -62,6 +62,128 @@ TEST (MeterPanel, ShowsTheFiguresAgainstTheTarget)
         EXPECT_FALSE (c->getTooltip().isEmpty());
 }
 
+// Each figure, the goniometer and the history say what they are where the mouse points.
+TEST (MeterPanel, EachFigureHasATooltipOfItsOwn)
+{
+    PelkaDravishAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    MeterPanel panel (p.getLiveMeter());
+    panel.setSize (230, 800);
+    panel.refresh();
+    juce::StringArray seen;
+    const auto keys = panel.shownFigures().getAllKeys();
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        const auto tip = panel.tooltipAt ({100, 6 + 15 * i + 7});
+        EXPECT_FALSE (tip.isEmpty()) << keys[i];
+        EXPECT_FALSE (seen.contains (tip)) << keys[i] << " shares its tooltip";
+        seen.add (tip);
+    }
+    ASSERT_FALSE (panel.historyArea().isEmpty());
+    EXPECT_TRUE (panel.tooltipAt (panel.historyArea().getCentre()).contains ("momentary"));
+    EXPECT_TRUE (panel.tooltipAt ({115, 500}).contains ("Goniometer"));
+}
+
+// The history: a fixed time scale with the newest at the right, the short-term loudness as
+// a line at its level and the momentary as a band under it; nothing where no audio was.
+TEST (MeterPanel, TheHistoryShowsTheLastMinutesAtTheirLevel)
+{
+    PelkaDravishAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    play (p, referenceTone, 48000 * 20);
+    MeterPanel empty (p.getLiveMeter()), panel (p.getLiveMeter());
+    for (auto* m : {&empty, &panel})
+        m->setSize (230, 600);
+    panel.refresh();
+    const auto area = panel.historyArea();
+    ASSERT_FALSE (area.isEmpty());
+    const auto before = testhelpers::renderComponent (empty, 230, 600, juce::Colours::black);
+    const auto image = testhelpers::renderComponent (panel, 230, 600, juce::Colours::black);
+
+    const auto yOf = [&] (double lufs)
+    {
+        return area.getY() + (int) std::lround ((MeterPanel::historyTopLufs - lufs) /
+                                                (MeterPanel::historyTopLufs - MeterPanel::historyBottomLufs) *
+                                                (area.getHeight() - 1));
+    };
+    const double columnSeconds = (double) MeterPanel::historySpanSeconds / area.getWidth();
+    const int audioColumns = (int) std::ceil (20.0 / columnSeconds);
+    int lineColumns = 0;
+    for (int x = area.getX(); x < area.getRight(); ++x)
+    {
+        const bool recent = x >= area.getRight() - audioColumns + 1, old = x < area.getRight() - audioColumns - 1;
+        int lit = 0, litBelow = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            if (image.getPixelAt (x, y) != before.getPixelAt (x, y))
+            {
+                ++lit;
+                litBelow += y > yOf (-23.0) + 2 ? 1 : 0;
+            }
+        if (old)
+            EXPECT_EQ (lit, 0) << "column " << x << " is older than the audio";
+        if (recent && x < area.getRight() - 2)
+        {
+            // The line at -23 LUFS, the band from there down.
+            bool line = false;
+            for (int y = yOf (-23.0) - 1; y <= yOf (-23.0) + 1; ++y)
+                line = line || image.getPixelAt (x, y) != before.getPixelAt (x, y);
+            lineColumns += line ? 1 : 0;
+            EXPECT_GT (litBelow, (area.getBottom() - yOf (-23.0)) / 2) << "column " << x;
+        }
+    }
+    EXPECT_GE (lineColumns, audioColumns - 4);
+}
+
+// Over, on and under the target read in three colours, in both themes.
+TEST (MeterPanel, OverOnAndUnderTheTargetAreColouredApart)
+{
+    PelkaDravishAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    const auto at16 = [] (int i)
+    {
+        const float v = (float) (std::pow (10.0, -16.0 / 20.0) * std::sin (2.0 * M_PI * 1000.0 * i / 48000.0));
+        return std::pair{v, v};
+    };
+    play (p, at16, 48000 * 5);
+    for (const bool light : {false, true})
+    {
+        const juce::ScopedValueSetter<bool> theme (Theme::isLightTheme, light);
+        std::vector<juce::Colour> inks;
+        for (const int target : {0, 1, 2}) // -14 (under), -16 (on), -23 (over)
+        {
+            MeterPanel panel (p.getLiveMeter());
+            panel.setSize (230, 600);
+            panel.setTargetIndex (target);
+            panel.refresh();
+            const auto image = testhelpers::renderComponent (panel, 230, 600, Theme::colour (Theme::Role::background));
+            // The value's ink: its pixel furthest from the background.
+            const auto row = juce::Rectangle<int> (120, 6 + 15, 104, 15);
+            const auto background = Theme::colour (Theme::Role::background);
+            juce::Colour ink = background;
+            float best = 0.0f;
+            for (int y = row.getY(); y < row.getBottom(); ++y)
+                for (int x = row.getX(); x < row.getRight(); ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    const float distance = std::abs (c.getFloatRed() - background.getFloatRed()) +
+                                           std::abs (c.getFloatGreen() - background.getFloatGreen()) +
+                                           std::abs (c.getFloatBlue() - background.getFloatBlue());
+                    if (distance > best)
+                    {
+                        best = distance;
+                        ink = c;
+                    }
+                }
+            inks.push_back (ink);
+            if (target == 2)
+                EXPECT_EQ (panel.shownFigures()["Against target"], "+7.0 LU");
+        }
+        EXPECT_NE (inks[0].getARGB(), inks[1].getARGB()) << "light " << light;
+        EXPECT_NE (inks[1].getARGB(), inks[2].getARGB()) << "light " << light;
+        EXPECT_NE (inks[0].getARGB(), inks[2].getARGB()) << "light " << light;
+    }
+}
+
 // Mid up, side across: a mono signal draws on the vertical axis, a side-only signal on the
 // horizontal one.
 TEST (MeterPanel, TheGoniometerDrawsMidUpAndSideAcross)
