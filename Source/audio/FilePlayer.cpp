@@ -86,10 +86,10 @@ std::optional<juce::int64> hostFrameOf (const juce::AudioPlayHead::PositionInfo&
 class FilePlayer::Session
 {
 public:
-    Session (std::unique_ptr<juce::AudioFormatReader> fileReader, juce::String name, double hostSampleRate,
+    Session (std::unique_ptr<juce::AudioFormatReader> fileReader, const juce::File& source, double hostSampleRate,
              int maximumBlockSize) :
         reader (std::move (fileReader)),
-        fileName (std::move (name)), fileRate (reader->sampleRate),
+        file (source), fileName (source.getFileName()), fileRate (reader->sampleRate),
         fileLength (juce::jlimit ((juce::int64) 0, farthestFrame, reader->lengthInSamples))
     {
         setHostRate (hostSampleRate, maximumBlockSize);
@@ -207,15 +207,16 @@ public:
         consumed.store (r);
     }
 
-    /** Writes n frames from the play position into the buffer; false when the read-ahead
-        fell behind audio it was already delivering. */
-    bool consume (juce::AudioBuffer<float>& buffer, int n)
+    /** Writes n frames from the play position into the buffer from `start` on; false
+        when the read-ahead fell behind audio it was already delivering. */
+    bool consume (juce::AudioBuffer<float>& buffer, int start, int n)
     {
         const int outChannels = juce::jmin (2, buffer.getNumChannels());
         auto r = consumed.load();
         const auto w = written.load();
         bool complete = true;
-        int done = 0;
+        int done = start;
+        n += start;
 
         const auto silence = [&] (int frames)
         {
@@ -226,7 +227,7 @@ public:
 
         while (done < n)
         {
-            const auto want = playPosition + done;
+            const auto want = playPosition + done - start;
 
             if (want < 0)
             {
@@ -301,6 +302,7 @@ public:
 
     //==============================================================================
     const std::unique_ptr<juce::AudioFormatReader> reader;
+    const juce::File file;
     const juce::String fileName;
     const double fileRate;
     const juce::int64 fileLength;
@@ -447,10 +449,14 @@ public:
             // Taken before looking for work, so a wake-up that comes meanwhile is not lost.
             const auto seen = owner.wakeWord.load (std::memory_order_acquire);
             bool busy = false;
+            owner.collectRetired();
             {
+                // The playing file first; then the beginning of the one queued after it.
                 const std::lock_guard<std::mutex> lock (owner.producerMutex);
                 if (auto* s = owner.active.load())
                     busy = s->produce();
+                if (auto* q = owner.queued.load(); q != nullptr && !busy)
+                    busy = q->produce();
             }
             // Nothing to decode: sleep until the audio thread makes room or moves, a file
             // is loaded, or the player goes; no polling.
@@ -474,7 +480,27 @@ FilePlayer::~FilePlayer()
         wakeReadAhead();
         readAhead->stopThread (4000);
     }
+    cancelPendingUpdate();
     delete active.exchange (nullptr);
+    delete queued.exchange (nullptr);
+    delete retired.exchange (nullptr);
+}
+
+void FilePlayer::collectRetired()
+{
+    if (retired.load() == nullptr)
+        return;
+    {
+        const std::lock_guard<std::mutex> lock (producerMutex);
+        delete retired.exchange (nullptr);
+    }
+    triggerAsyncUpdate();
+}
+
+void FilePlayer::handleAsyncUpdate()
+{
+    if (onAdvanced)
+        onAdvanced();
 }
 
 void FilePlayer::startReadAhead()
@@ -498,9 +524,12 @@ void FilePlayer::install (std::unique_ptr<Session> next)
         next->appliedSeekSerial.store (seekRequestSerial.load());
 
     Session* old = nullptr;
+    std::unique_ptr<Session> oldQueued;
     {
+        // What was queued followed the old file, not this one.
         const std::lock_guard<std::mutex> lock (producerMutex);
         old = active.exchange (next.release());
+        oldQueued.reset (queued.exchange (nullptr));
     }
 
     // A render that picked up the old session finishes within one block.
@@ -516,14 +545,67 @@ juce::Result FilePlayer::load (const juce::File& file)
     wantPlaying.store (false);
     install (nullptr);
 
+    auto result = juce::Result::ok();
+    auto session = open (file, result);
+    if (session == nullptr)
+        return result;
+
+    install (std::move (session));
+    startReadAhead();
+    return result;
+}
+
+std::unique_ptr<FilePlayer::Session> FilePlayer::open (const juce::File& file, juce::Result& result)
+{
     auto opened = AudioFileValidation::open (formats, file);
     if (opened.reader == nullptr)
-        return juce::Result::fail (opened.error);
-
+    {
+        result = juce::Result::fail (opened.error);
+        return nullptr;
+    }
     auto reader = std::make_unique<FiniteSampleReader> (std::move (opened.reader));
-    install (std::make_unique<Session> (std::move (reader), file.getFileName(), hostRate, maxBlockSize));
+    result = juce::Result::ok();
+    return std::make_unique<Session> (std::move (reader), file, hostRate, maxBlockSize);
+}
+
+juce::Result FilePlayer::queueNext (const juce::File& file)
+{
+    auto result = juce::Result::ok();
+    auto session = open (file, result);
+    if (session == nullptr)
+    {
+        unqueueNext();
+        return result;
+    }
+    {
+        const std::lock_guard<std::mutex> lock (producerMutex);
+        session.reset (queued.exchange (session.release())); // the one replaced, freed below
+    }
+    session.reset();
     startReadAhead();
-    return juce::Result::ok();
+    wakeReadAhead();
+    return result;
+}
+
+void FilePlayer::unqueueNext()
+{
+    const std::lock_guard<std::mutex> lock (producerMutex);
+    delete queued.exchange (nullptr);
+}
+
+juce::File FilePlayer::getQueuedFile() const
+{
+    // Only the message thread replaces or frees a queued session; the audio thread may
+    // take it (it then becomes the active one, freed only by the message thread too).
+    const std::lock_guard<std::mutex> lock (const_cast<std::mutex&> (producerMutex));
+    const auto* q = queued.load();
+    return q != nullptr ? q->file : juce::File();
+}
+
+juce::File FilePlayer::getFile() const
+{
+    const auto* s = active.load();
+    return s != nullptr ? s->file : juce::File();
 }
 
 void FilePlayer::clear()
@@ -643,6 +725,8 @@ void FilePlayer::prepare (double hostSampleRate, int maximumBlockSize)
         std::this_thread::yield();
     if (auto* s = active.load())
         s->setHostRate (hostRate, maxBlockSize);
+    if (auto* q = queued.load())
+        q->setHostRate (hostRate, maxBlockSize);
     wakeReadAhead();
 }
 
@@ -698,19 +782,50 @@ bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* 
 
     if (playing || fadingOut)
     {
+        // The file ends within this block and another is queued: it goes on from its
+        // first frame right after the last one (the previous one is freed by the
+        // read-ahead, which runs again only once it has been).
+        Session* following = nullptr;
+        int first = n, advanceBy = n;
+        if (!synced && playing && s->playPosition >= 0 && s->playPosition + n > s->length && retired.load() == nullptr)
+            if ((following = queued.exchange (nullptr)) != nullptr)
+                first = (int) (s->length - s->playPosition);
+
         // A render that is not real time (an export, a freewheeling bounce) waits for the
         // file instead of playing silence where it is not decoded yet.
-        if (offline && !s->isDecodedAhead (n))
+        const auto decoded = [&]
+        { return s->isDecodedAhead (first) && (following == nullptr || following->isDecodedAhead (n - first)); };
+        if (offline && !decoded())
         {
             // Once woken, the read-ahead decodes until the ring is full or the file ends.
             wakeReadAhead();
             const auto started = juce::Time::getMillisecondCounterHiRes();
-            while (!s->isDecodedAhead (n) && juce::Time::getMillisecondCounterHiRes() - started < offlineWaitLimitMs)
+            while (!decoded() && juce::Time::getMillisecondCounterHiRes() - started < offlineWaitLimitMs)
                 std::this_thread::sleep_for (std::chrono::microseconds (50));
         }
 
-        if (!s->consume (buffer, n))
+        if (!s->consume (buffer, 0, first))
             underruns.fetch_add (1);
+        if (following != nullptr)
+        {
+            s->advance (first);
+            s->publishedPosition.store (s->playPosition);
+            following->appliedSeekSerial.store (seekRequestSerial.load());
+            if (!following->consume (buffer, first, n - first))
+                underruns.fetch_add (1);
+            if (auto* expected = s; active.compare_exchange_strong (expected, following))
+            {
+                following->wasPlaying = true;
+                retired.store (s);
+                s = following;
+                advanceBy = n - first; // in the file now playing
+            }
+            else
+            {
+                retired.store (following); // a load replaced the file meanwhile
+            }
+            wakeReadAhead();
+        }
 
         for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
             buffer.clear (ch, 0, n);
@@ -727,9 +842,10 @@ bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* 
                 buffer.clear (fade, n - fade);
         }
 
-        s->advance (n);
+        s->advance (advanceBy);
 
-        if (!synced && s->playPosition >= s->length)
+        // At the end: stop, unless a queued file takes over with the next block.
+        if (!synced && s->playPosition >= s->length && queued.load() == nullptr)
         {
             bool expected = true;
             wantPlaying.compare_exchange_strong (expected, false);

@@ -7,10 +7,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
-class FilePlayer
+class FilePlayer : private juce::AsyncUpdater
 {
 public:
     /** The formats must outlive the player. Nothing starts until a file is loaded or
@@ -28,7 +29,19 @@ public:
     /** Unloads the file: the processor goes back to the live input. */
     void clear();
 
+    /** Opens the file that follows the loaded one: when the loaded file ends while the
+        window's transport plays it (not under DAW sync), this one goes on from its first
+        frame in the same block, its beginning decoded ahead. Replaces what was queued;
+        loading or clearing unqueues it. Fails with the reason when it cannot be read. */
+    juce::Result queueNext (const juce::File& file);
+    void unqueueNext();
+    juce::File getQueuedFile() const;
+
+    /** Called on the message thread after playback went on into the queued file. */
+    std::function<void()> onAdvanced;
+
     bool isLoaded() const;
+    juce::File getFile() const;
     juce::String getFileName() const;
     double getLengthSeconds() const;
     double getPositionSeconds() const;
@@ -76,6 +89,10 @@ private:
     class ReadAheadThread;
 
     void install (std::unique_ptr<Session> next);
+    std::unique_ptr<Session> open (const juce::File& file, juce::Result& result);
+    void handleAsyncUpdate() override;
+    /** The read-ahead thread: frees a session the audio thread went on from. */
+    void collectRetired();
     void wakeReadAhead();
     void startReadAhead();
     void requestSeekFrames (juce::int64 frame);
@@ -88,6 +105,8 @@ private:
     // announces itself in audioUsers, and an old session is deleted only once no
     // render can still hold it.
     std::atomic<Session*> active{nullptr};
+    std::atomic<Session*> queued{nullptr};  // taken by the audio thread when `active` ends
+    std::atomic<Session*> retired{nullptr}; // what it went on from, for the read-ahead to free
     std::atomic<int> audioUsers{0};
     std::mutex producerMutex;
 

@@ -3,6 +3,9 @@
 
 #include "playlist/DroppedFileScanner.h"
 
+#include <algorithm>
+#include <utility>
+
 Playlist::Playlist() = default;
 
 Playlist::~Playlist()
@@ -24,12 +27,13 @@ Playlist::AddResult Playlist::add (const juce::Array<juce::File>& files)
         const juce::ScopedLock sl (lock);
         for (int i = 0; i < files.size(); ++i)
         {
-            if (!keys.insert (std::move (fileKeys[(size_t) i])).second)
+            if (!keys.insert (fileKeys[(size_t) i]).second)
             {
                 ++result.duplicates;
                 continue;
             }
             items.push_back ({files.getReference (i), false, {}, {}});
+            itemKeys.push_back (std::move (fileKeys[(size_t) i]));
             ++result.added;
         }
     }
@@ -95,7 +99,9 @@ void Playlist::clear()
     {
         const juce::ScopedLock sl (lock);
         items.clear();
+        itemKeys.clear();
         keys.clear();
+        removed.clear();
         selected = -1;
         firstUnmeasured = 0;
         firstWithoutLoudness = 0;
@@ -104,6 +110,141 @@ void Playlist::clear()
     contentChanged = true;
     selectionChanged = true;
     triggerAsyncUpdate();
+}
+
+int Playlist::remove (std::vector<int> rows)
+{
+    std::vector<RemovedRow> taken;
+    std::vector<RemovedRow> previous;
+    {
+        const juce::ScopedLock sl (lock);
+        std::sort (rows.begin(), rows.end());
+        rows.erase (std::unique (rows.begin(), rows.end()), rows.end());
+        rows.erase (
+            std::remove_if (rows.begin(), rows.end(), [this] (int r) { return r < 0 || r >= (int) items.size(); }),
+            rows.end());
+        if (rows.empty())
+            return 0;
+
+        // One pass: the kept rows move down over the gaps.
+        taken.reserve (rows.size());
+        size_t next = 0, write = 0;
+        int newSelected = selected;
+        for (size_t read = 0; read < items.size(); ++read)
+        {
+            if (next < rows.size() && (int) read == rows[next])
+            {
+                ++next;
+                if ((int) read == selected)
+                    newSelected = -1;
+                else if ((int) read < selected && newSelected >= 0)
+                    --newSelected;
+                keys.erase (itemKeys[read]);
+                taken.push_back ({(int) read, std::move (itemKeys[read]), std::move (items[read])});
+                continue;
+            }
+            if (write != read)
+            {
+                items[write] = std::move (items[read]);
+                itemKeys[write] = std::move (itemKeys[read]);
+            }
+            ++write;
+        }
+        items.resize (write);
+        itemKeys.resize (write);
+        if (items.empty())
+        {
+            // Nothing left: give the memory back rather than keep the capacity.
+            std::vector<Item>().swap (items);
+            std::vector<std::string>().swap (itemKeys);
+            std::unordered_set<std::string>().swap (keys);
+        }
+        if (newSelected != selected)
+            selectionChanged = true;
+        selected = newSelected;
+        firstUnmeasured = firstWithoutLoudness = 0;
+        advanceCursors();
+        previous = std::exchange (removed, std::move (taken));
+    }
+    // The rows an earlier removal kept are freed outside the lock.
+    previous.clear();
+
+    contentChanged = true;
+    triggerAsyncUpdate();
+    const juce::ScopedLock sl (lock);
+    return (int) removed.size();
+}
+
+std::vector<int> Playlist::missingOrUnreadableRows() const
+{
+    const juce::ScopedLock sl (lock);
+    std::vector<int> rows;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].analysed && (items[i].measurement.missing || !items[i].measurement.readable))
+            rows.push_back ((int) i);
+    return rows;
+}
+
+int Playlist::getNumUndoableRows() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) removed.size();
+}
+
+int Playlist::undoRemoval()
+{
+    int restored = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        if (removed.empty())
+            return 0;
+
+        // Merge: each removed row goes back to its old index among the rows now there
+        // (in ascending order, so earlier ones are in place when later ones arrive).
+        std::vector<Item> merged;
+        std::vector<std::string> mergedKeys;
+        merged.reserve (items.size() + removed.size());
+        mergedKeys.reserve (items.size() + removed.size());
+        size_t kept = 0;
+        int newSelected = selected;
+        for (auto& row : removed)
+        {
+            while ((int) merged.size() < row.index && kept < items.size())
+            {
+                if ((int) kept == selected)
+                    newSelected = (int) merged.size();
+                merged.push_back (std::move (items[kept]));
+                mergedKeys.push_back (std::move (itemKeys[kept]));
+                ++kept;
+            }
+            if (!keys.insert (row.key).second)
+                continue; // added again since
+            merged.push_back (std::move (row.item));
+            mergedKeys.push_back (std::move (row.key));
+            ++restored;
+        }
+        for (; kept < items.size(); ++kept)
+        {
+            if ((int) kept == selected)
+                newSelected = (int) merged.size();
+            merged.push_back (std::move (items[kept]));
+            mergedKeys.push_back (std::move (itemKeys[kept]));
+        }
+        items = std::move (merged);
+        itemKeys = std::move (mergedKeys);
+        removed.clear();
+        if (newSelected != selected)
+            selectionChanged = true;
+        selected = newSelected;
+        firstUnmeasured = firstWithoutLoudness = 0;
+        advanceCursors();
+    }
+
+    if (restored > 0)
+        addedEvent.signal(); // rows removed before they were measured are measured now
+    contentChanged = true;
+    triggerAsyncUpdate();
+    return restored;
 }
 
 void Playlist::storeMeasurement (int index, const juce::File& file, const AudioFileMeasurement& measurement,

@@ -77,8 +77,23 @@ public:
     /** Selects a row (-1 for none); out-of-range rows are refused. */
     bool setSelectedIndex (int index);
 
-    /** Empties the playlist and its selection. */
+    /** Empties the playlist and its selection, and forgets what an undo would restore
+        (a playlist replaced by a saved one). */
     void clear();
+
+    /** Takes the rows out (any order, repeats and rows past the end ignored) and keeps
+        them for undoRemoval, in place of what an earlier removal kept. The selected row
+        shifts with the rows before it, or goes (-1) if it was taken out. Returns how many
+        were removed. */
+    int remove (std::vector<int> rows);
+
+    /** The rows whose file was found missing or unreadable. */
+    std::vector<int> missingOrUnreadableRows() const;
+
+    /** Puts the rows of the last removal back where they were (those not added again
+        meanwhile); returns how many. */
+    int undoRemoval();
+    int getNumUndoableRows() const;
 
     /** The first file not measured yet, in playlist order. */
     std::optional<std::pair<int, juce::File>> nextToMeasure() const;
@@ -108,10 +123,20 @@ private:
 
     mutable juce::CriticalSection lock;
     std::vector<Item> items;
-    std::unordered_set<std::string> keys; // canonical paths of the items
+    std::vector<std::string> itemKeys;    // each item's canonical path, in step with items
+    std::unordered_set<std::string> keys; // all of them, for finding duplicates
     int selected = -1;
-    int firstUnmeasured = 0; // items are measured in order and never removed
+    int firstUnmeasured = 0; // every row before it is measured
     int firstWithoutLoudness = 0;
+
+    // The last removal: the rows taken out with their keys and where they were.
+    struct RemovedRow
+    {
+        int index;
+        std::string key;
+        Item item;
+    };
+    std::vector<RemovedRow> removed;
 
     std::atomic<bool> contentChanged{false}, selectionChanged{false};
     juce::ListenerList<Listener> listeners;

@@ -4,9 +4,16 @@
 
 #include "look/Theme.h"
 
+#include <numeric>
+
 namespace
 {
 const juce::String separator ("  |  ");
+
+// The strip under the list: transport buttons on the bottom row, the playback options and
+// removal above them, their widths in parts of the row.
+constexpr int stripHeight = 35, optionsHeight = 22, cellPadding = 2;
+constexpr int playThroughParts = 80, loopParts = 48, removeParts = 72;
 
 juce::Colour textBase()
 {
@@ -18,15 +25,19 @@ juce::Colour accent()
 }
 } // namespace
 
+const juce::String PlaylistPanel::playSymbol = juce::String::fromUTF8 ("\xe2\x96\xb6");
+const juce::String PlaylistPanel::pauseSymbol = juce::String::fromUTF8 ("\xe2\x8f\xb8");
+
 PlaylistPanel::PlaylistPanel (Playlist& p, PlaylistPlayback& b, FilePlayer& f) : playlist (p), playback (b), player (f)
 {
     playlist.addListener (this);
     addAndMakeVisible (listBox);
     listBox.setRowHeight (44);
     listBox.addKeyListener (this);
-    listBox.setMultipleSelectionEnabled (false);
+    // Shift and ctrl extend the selection, for removing rows; a plain click loads one.
+    listBox.setMultipleSelectionEnabled (true);
 
-    playPauseButton.setButtonText (juce::String::fromUTF8 ("\xe2\x96\xb6"));
+    playPauseButton.setButtonText (playSymbol);
     stopButton.setButtonText (juce::String::fromUTF8 ("\xe2\x96\xa0"));
     previousButton.setButtonText (juce::String::fromUTF8 ("\xe2\x8f\xae"));
     nextButton.setButtonText (juce::String::fromUTF8 ("\xe2\x8f\xad"));
@@ -37,13 +48,25 @@ PlaylistPanel::PlaylistPanel (Playlist& p, PlaylistPlayback& b, FilePlayer& f) :
         b->setColour (juce::TextButton::textColourOffId, juce::Colour::fromString ("#ffc13cff"));
     revealButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
 
-    for (auto* b : {&playPauseButton, &stopButton, &previousButton, &nextButton, &revealButton})
+    for (auto* b : {&playPauseButton, &stopButton, &previousButton, &nextButton, &revealButton, &playThroughButton,
+                    &loopButton, &removeButton})
         addAndMakeVisible (*b);
+
+    playThroughButton.setClickingTogglesState (true);
+    playThroughButton.setToggleState (playback.isPlayingThrough(), juce::dontSendNotification);
+    playThroughButton.setTooltip ("When a file ends, play the next readable row without a gap");
+    playThroughButton.onClick = [this] { playback.setPlayThrough (playThroughButton.getToggleState()); };
+    loopButton.setClickingTogglesState (true);
+    loopButton.setToggleState (playback.isLooping(), juce::dontSendNotification);
+    loopButton.setTooltip ("Play the file again from its start when it ends");
+    loopButton.onClick = [this] { playback.setLooping (loopButton.getToggleState()); };
+    removeButton.setTooltip ("Remove the selected rows from the playlist (Delete; Ctrl+Z puts them back)");
+    removeButton.onClick = [this] { removeSelectedRows(); };
 
     playPauseButton.setTooltip ("Play or pause the selected file (Space)");
     stopButton.setTooltip ("Stop and go back to the start");
-    previousButton.setTooltip ("Previous file");
-    nextButton.setTooltip ("Next file");
+    previousButton.setTooltip ("Previous file (Up)");
+    nextButton.setTooltip ("Next file (Down)");
     revealButton.setTooltip ("Show the selected file in the file manager");
 
     playPauseButton.onClick = [this] { togglePlayPause(); };
@@ -70,8 +93,11 @@ void PlaylistPanel::playlistChanged()
 
 void PlaylistPanel::playlistSelectionChanged()
 {
+    // The loaded row is shown selected; rows the user selected besides it stay so.
     const int index = playlist.getSelectedIndex();
-    if (index != listBox.getSelectedRow())
+    if (index < 0)
+        listBox.deselectAllRows();
+    else if (!listBox.isRowSelected (index))
         listBox.selectRow (index);
 }
 
@@ -103,14 +129,24 @@ void PlaylistPanel::paintOverChildren (juce::Graphics& g)
 void PlaylistPanel::resized()
 {
     const int w = getWidth(), h = getHeight();
-    const int stripHeight = juce::jmin (h, 35);
-    listBox.setBounds (0, 0, w, h - stripHeight);
+    const int transportHeight = juce::jmin (h, stripHeight);
+    const int optionsRowHeight = juce::jmin (h - transportHeight, optionsHeight);
+    listBox.setBounds (0, 0, w, h - transportHeight - optionsRowHeight);
 
-    juce::Rectangle<int> strip (0, h - stripHeight, w, stripHeight);
-    const int cell = w / 5;
     const auto place = [] (juce::Component& c, juce::Rectangle<int> r)
-    { c.setBounds (r.getX() + 2, r.getY() + 2, juce::jmax (0, r.getWidth() - 4), juce::jmax (0, r.getHeight() - 4)); };
+    {
+        c.setBounds (r.getX() + cellPadding, r.getY() + cellPadding, juce::jmax (0, r.getWidth() - 2 * cellPadding),
+                     juce::jmax (0, r.getHeight() - 2 * cellPadding));
+    };
 
+    juce::Rectangle<int> options (0, h - transportHeight - optionsRowHeight, w, optionsRowHeight);
+    const int parts = playThroughParts + loopParts + removeParts;
+    place (playThroughButton, options.removeFromLeft (w * playThroughParts / parts));
+    place (loopButton, options.removeFromLeft (w * loopParts / parts));
+    place (removeButton, options);
+
+    juce::Rectangle<int> strip (0, h - transportHeight, w, transportHeight);
+    const int cell = w / 5;
     for (auto* b : {&previousButton, &playPauseButton, &stopButton, &nextButton})
         place (*b, strip.removeFromLeft (juce::jmin (cell, strip.getWidth())));
     place (revealButton, strip);
@@ -118,11 +154,18 @@ void PlaylistPanel::resized()
 
 void PlaylistPanel::updateList()
 {
-    for (auto* b : {&playPauseButton, &stopButton, &previousButton, &nextButton, &revealButton})
+    for (auto* b : {&playPauseButton, &stopButton, &previousButton, &nextButton, &revealButton, &playThroughButton,
+                    &loopButton, &removeButton})
         b->setColour (juce::TextButton::buttonColourId, Theme::colour (Theme::Role::button));
     for (auto* b : {&playPauseButton, &stopButton, &previousButton, &nextButton})
         b->setColour (juce::TextButton::textColourOffId, accent());
-    revealButton.setColour (juce::TextButton::textColourOffId, textBase());
+    for (auto* b : {&revealButton, &playThroughButton, &loopButton, &removeButton})
+        b->setColour (juce::TextButton::textColourOffId, textBase());
+    for (auto* b : {&playThroughButton, &loopButton})
+    {
+        b->setColour (juce::TextButton::buttonOnColourId, accent());
+        b->setColour (juce::TextButton::textColourOnId, Theme::colour (Theme::Role::onAccentText));
+    }
 
     // Below the last row the list shows its own background: the theme's too.
     listBox.setColour (juce::ListBox::backgroundColourId, Theme::colour (Theme::Role::background));
@@ -249,21 +292,112 @@ juce::String PlaylistPanel::getTooltipForRow (int row)
     return item->file.getFullPathName() + "\n" + (item->analysed ? describe (*item) : juce::String ("Analysing..."));
 }
 
-void PlaylistPanel::listBoxItemClicked (int, const juce::MouseEvent& e)
+void PlaylistPanel::listBoxItemClicked (int row, const juce::MouseEvent& e)
 {
     if (!e.mods.isPopupMenu())
         return;
 
-    juce::PopupMenu menu;
-    menu.addItem (1, "Show Album Artwork", true, showAlbumArtwork);
-
     juce::Component::SafePointer<PlaylistPanel> safeThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options(),
-                        [safeThis] (int result)
-                        {
-                            if (safeThis != nullptr && result == 1)
-                                safeThis->toggleArtworkColumn();
-                        });
+    menuFor (row).showMenuAsync (juce::PopupMenu::Options(),
+                                 [safeThis, row] (int result)
+                                 {
+                                     if (safeThis != nullptr)
+                                         safeThis->menuItemChosen (result, row);
+                                 });
+}
+
+juce::PopupMenu PlaylistPanel::menuFor (int row)
+{
+    // A right click on a row outside the selection acts on that row alone.
+    if (row >= 0 && !listBox.isRowSelected (row))
+        listBox.selectRow (row, false, true);
+    const int selected = listBox.getNumSelectedRows();
+
+    juce::PopupMenu menu;
+    menu.addItem (removeItem, selected > 1 ? "Remove " + juce::String (selected) + " Rows" : "Remove", selected > 0);
+    menu.addItem (removeUnreadableItem, "Remove Missing and Unreadable", !playlist.missingOrUnreadableRows().empty());
+    menu.addItem (clearItem, "Clear List", playlist.size() > 0);
+    const int undoable = playlist.getNumUndoableRows();
+    menu.addItem (undoItem,
+                  undoable > 0 ? "Undo Removal of " + juce::String (undoable) + (undoable == 1 ? " Row" : " Rows")
+                               : juce::String ("Undo Removal"),
+                  undoable > 0);
+    menu.addSeparator();
+    menu.addItem (revealItem, "Show in File Manager", playlist.getItem (row).has_value());
+    menu.addItem (artworkItem, "Show Album Artwork", true, showAlbumArtwork);
+    return menu;
+}
+
+void PlaylistPanel::menuItemChosen (int item, int row)
+{
+    switch (item)
+    {
+    case removeItem:
+        removeSelectedRows();
+        break;
+    case removeUnreadableItem:
+        removeMissingAndUnreadableRows();
+        break;
+    case clearItem:
+        clearList();
+        break;
+    case undoItem:
+        undoRemoval();
+        break;
+    case revealItem:
+        if (const auto r = playlist.getItem (row))
+            r->file.revealToUser();
+        break;
+    case artworkItem:
+        toggleArtworkColumn();
+        break;
+    default:
+        break;
+    }
+}
+
+void PlaylistPanel::removeSelectedRows()
+{
+    const auto ranges = listBox.getSelectedRows();
+    std::vector<int> rows;
+    rows.reserve ((size_t) ranges.size());
+    for (int r = 0; r < ranges.getNumRanges(); ++r)
+        for (auto row = ranges.getRange (r).getStart(); row < ranges.getRange (r).getEnd(); ++row)
+            rows.push_back (row);
+    if (rows.empty())
+        return;
+    listBox.deselectAllRows();
+    playback.remove (rows);
+    // The list reads the playlist's size when it repaints; its rows went now.
+    listBox.updateContent();
+}
+
+void PlaylistPanel::removeMissingAndUnreadableRows()
+{
+    listBox.deselectAllRows();
+    playback.remove (playlist.missingOrUnreadableRows());
+    listBox.updateContent();
+}
+
+void PlaylistPanel::clearList()
+{
+    std::vector<int> rows ((size_t) playlist.size());
+    std::iota (rows.begin(), rows.end(), 0);
+    listBox.deselectAllRows();
+    playback.remove (rows);
+    listBox.updateContent();
+}
+
+void PlaylistPanel::undoRemoval()
+{
+    playback.undoRemoval();
+    listBox.updateContent();
+    playlistSelectionChanged();
+}
+
+void PlaylistPanel::deleteKeyPressed (int)
+{
+    removeSelectedRows();
 }
 
 void PlaylistPanel::toggleArtworkColumn()
@@ -275,7 +409,9 @@ void PlaylistPanel::toggleArtworkColumn()
 
 void PlaylistPanel::selectedRowsChanged (int lastRowSelected)
 {
-    if (lastRowSelected >= 0 && lastRowSelected < getNumRows() && lastRowSelected != playlist.getSelectedIndex())
+    // One row chosen loads it; a selection of several is for removing.
+    if (listBox.getNumSelectedRows() == 1 && lastRowSelected >= 0 && lastRowSelected < getNumRows() &&
+        lastRowSelected != playlist.getSelectedIndex())
         playback.select (lastRowSelected, false);
 }
 
@@ -287,11 +423,27 @@ void PlaylistPanel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
 
 bool PlaylistPanel::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    if (key.getKeyCode() != juce::KeyPress::spaceKey)
-        return false;
-
-    togglePlayPause();
+    if (key == juce::KeyPress (juce::KeyPress::spaceKey))
+        togglePlayPause();
+    else if (key == juce::KeyPress (juce::KeyPress::upKey))
+        selectPrevious(); // as the buttons do: a playing file goes on playing
+    else if (key == juce::KeyPress (juce::KeyPress::downKey))
+        selectNext();
+    else if (key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0))
+        undoRemoval();
+    else
+        return false; // shift with the arrows extends the selection: the list's own
     return true;
+}
+
+void PlaylistPanel::refresh()
+{
+    const auto text = player.isPlaying() ? pauseSymbol : playSymbol;
+    if (playPauseButton.getButtonText() != text)
+        playPauseButton.setButtonText (text);
+    playPauseButton.setTooltip (player.isPlaying() ? "Pause (Space)" : "Play the selected file (Space)");
+    playThroughButton.setToggleState (playback.isPlayingThrough(), juce::dontSendNotification);
+    loopButton.setToggleState (playback.isLooping(), juce::dontSendNotification);
 }
 
 void PlaylistPanel::togglePlayPause()

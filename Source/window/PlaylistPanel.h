@@ -1,5 +1,6 @@
 // The playlist beside the views: one row per imported file with its measurements
-// and cover art, five transport buttons, the Space key and an artwork menu.
+// and cover art, a transport strip, play-through, loop and removal, the keys and the
+// row menu.
 #pragma once
 
 #include "audio/FilePlayer.h"
@@ -32,6 +33,7 @@ public:
     juce::String getTooltipForRow (int row) override;
     void selectedRowsChanged (int lastRowSelected) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void deleteKeyPressed (int lastRowSelected) override;
 
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
 
@@ -48,11 +50,37 @@ public:
     void selectNext();
     void revealSelected();
 
+    /** Removes the rows selected in the list (Delete, Backspace, the menu, the button). */
+    void removeSelectedRows();
+    void removeMissingAndUnreadableRows();
+    void clearList();
+    void undoRemoval();
+
+    /** The tick: the play button shows pause while a file plays. */
+    void refresh();
+
     /** Flips the artwork column, as the context menu's item does. */
     void toggleArtworkColumn();
 
+    /** The row menu's items, in order, for the row the user clicked on. */
+    enum MenuItem
+    {
+        removeItem = 1,
+        removeUnreadableItem,
+        clearItem,
+        undoItem,
+        revealItem,
+        artworkItem
+    };
+    juce::PopupMenu menuFor (int row);
+    void menuItemChosen (int item, int row);
+
+    /** The texts of the play button. */
+    static const juce::String playSymbol, pauseSymbol;
+
     juce::ListBox listBox{"PlaylistListBox", this};
     juce::TextButton playPauseButton, stopButton, previousButton, nextButton, revealButton;
+    juce::TextButton playThroughButton{"Play through"}, loopButton{"Loop"}, removeButton{"Remove"};
     bool showAlbumArtwork = true;
 
 private:

@@ -34,10 +34,12 @@ juce::int64 frameOf (float sample)
     return (juce::int64) std::llround (sample * codeScale) - 1;
 }
 
-bool writeFrameCodedFile (const juce::File& f, double sampleRate, juce::int64 frames)
+/** Coded from `firstCode` on: a file coded on from where another ends continues its frames. */
+bool writeFrameCodedFile (const juce::File& f, double sampleRate, juce::int64 frames, juce::int64 firstCode = 0)
 {
-    const auto b =
-        testhelpers::makeBuffer (2, (int) frames, [] (int c, int i) { return c == 0 ? codeOf (i) : -codeOf (i); });
+    const auto b = testhelpers::makeBuffer (2, (int) frames,
+                                            [firstCode] (int c, int i)
+                                            { return c == 0 ? codeOf (firstCode + i) : -codeOf (firstCode + i); });
     return testhelpers::writeAudioFile (f, b, sampleRate, 32);
 }
 
@@ -195,6 +197,73 @@ TEST_F (PlayerTest, StopsAtTheEndAndPlayStartsAgainFromTheBeginning)
     juce::AudioBuffer<float> audible;
     renderUntilAudio (nullptr, audible);
     EXPECT_LT (frameOf (audible.getSample (0, block - 1)), (juce::int64) (0.1 * rate));
+}
+
+// A queued file goes on from its first frame in the block where the playing one ends,
+// in real time (its beginning is decoded ahead) and offline; the same file queued loops.
+TEST_F (PlayerTest, AQueuedFilePlaysOnWithoutAGap)
+{
+    const auto second = temp.getFile ("second.wav");
+    ASSERT_TRUE (writeFrameCodedFile (second, rate, 24000, fileFrames)); // frames 480000 on
+    int advanced = 0;
+    player.onAdvanced = [&] { ++advanced; };
+
+    for (const bool offline : {false, true})
+    {
+        ASSERT_TRUE (player.load (coded).wasOk());
+        ASSERT_TRUE (player.queueNext (second).wasOk());
+        EXPECT_EQ (player.getQueuedFile(), second);
+        player.seek (9.9);
+        render();   // paused: takes the seek
+        pause (50); // real time: both are decoded by the time the end comes
+        player.play();
+        const juce::int64 start = fileFrames - 4800;
+        render();
+        // Blocks that do not divide the files' lengths: the join falls inside one.
+        juce::int64 at = start + block;
+        for (int b = 0; b < 30; ++b)
+        {
+            auto buffer = testhelpers::makeBuffer (2, 333, [] (int, int) { return 2.0f; });
+            ASSERT_TRUE (player.render (buffer, nullptr, offline));
+            ASSERT_TRUE (playsFrames (buffer, at)) << "offline " << offline << ", block " << b;
+            at += 333;
+            if (!offline)
+                pause (1);
+        }
+        EXPECT_EQ (player.getFile(), second);
+        EXPECT_EQ (player.getQueuedFile(), juce::File());
+        EXPECT_NEAR (player.getPositionSeconds(), (double) (at - fileFrames) / rate, 1e-9);
+        EXPECT_TRUE (player.isPlaying());
+        ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return advanced == (offline ? 2 : 1); }))
+            << "told on the message thread";
+    }
+    EXPECT_EQ (player.getUnderrunCount(), 0);
+
+    // Loop: the same file queued again after itself.
+    ASSERT_TRUE (player.load (second).wasOk());
+    ASSERT_TRUE (player.queueNext (second).wasOk());
+    player.seek (0.49);
+    render();
+    pause (50);
+    player.play();
+    render (333);
+    auto buffer = testhelpers::makeBuffer (2, block, [] (int, int) { return 2.0f; });
+    ASSERT_TRUE (player.render (buffer, nullptr));
+    const int before = 24000 - 23520 - 333; // frames left in the file before this block
+    for (int i = 0; i < block; ++i)
+        ASSERT_EQ (frameOf (buffer.getSample (0, i)), fileFrames + (i < before ? 23853 + i : i - before)) << i;
+}
+
+// Nothing queued, or a queue dropped by a load: the file stops at its end as before.
+TEST_F (PlayerTest, LoadingDropsTheQueue)
+{
+    const auto second = temp.getFile ("second.wav");
+    ASSERT_TRUE (writeFrameCodedFile (second, rate, 4800, fileFrames));
+    ASSERT_TRUE (player.queueNext (second).wasOk());
+    ASSERT_TRUE (player.load (coded).wasOk());
+    EXPECT_EQ (player.getQueuedFile(), juce::File());
+    EXPECT_FALSE (player.queueNext (temp.getFile ("absent.wav")).wasOk());
+    EXPECT_EQ (player.getQueuedFile(), juce::File());
 }
 
 TEST_F (PlayerTest, StopPausesAndRewinds)

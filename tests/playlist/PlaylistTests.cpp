@@ -348,3 +348,134 @@ TEST_F (Playback, AnUnreadableRowSaysWhyAndUnloads)
     playback.clear();
     EXPECT_FALSE (player.isLoaded());
 }
+
+//==============================================================================
+TEST_F (PlaylistFiles, RemovingKeepsOrderSelectionAndMeasurementsAndUndoPutsRowsBack)
+{
+    Playlist playlist;
+    playlist.add ({flac, wav, mp3});
+    AudioFileMeasurement m;
+    m.readable = true;
+    m.durationSeconds = 0.1;
+    playlist.storeMeasurement (0, flac, m, {});
+    playlist.storeMeasurement (1, wav, {}, {}); // unreadable
+    playlist.setSelectedIndex (2);
+    EXPECT_EQ (playlist.missingOrUnreadableRows(), std::vector<int> ({1}));
+
+    // Repeats, rows past the end and any order: only the rows that exist go, once.
+    EXPECT_EQ (playlist.remove ({1, 7, -1, 1, 0}), 2);
+    EXPECT_EQ (namesOf (playlist.getItems()), juce::StringArray ({"b.MP3"}));
+    EXPECT_EQ (playlist.getSelectedIndex(), 0) << "the selection moves with its row";
+    EXPECT_EQ (playlist.nextToMeasure()->second, mp3);
+    EXPECT_EQ (playlist.getNumUndoableRows(), 2);
+
+    EXPECT_EQ (playlist.undoRemoval(), 2);
+    EXPECT_EQ (namesOf (playlist.getItems()), juce::StringArray ({"c.flac", "a.wav", "b.MP3"}));
+    EXPECT_EQ (playlist.getSelectedIndex(), 2);
+    EXPECT_TRUE (playlist.getItem (0)->analysed) << "the measurements come back with the rows";
+    EXPECT_EQ (playlist.getItem (1)->measurement.error, "unreadable");
+    EXPECT_EQ (playlist.getNumUndoableRows(), 0);
+    EXPECT_EQ (playlist.undoRemoval(), 0);
+
+    // The selected row itself: the selection goes. A file added again after its removal
+    // is not doubled by the undo; its key was freed, so it could be added.
+    EXPECT_EQ (playlist.remove ({2, 0}), 2);
+    EXPECT_EQ (playlist.getSelectedIndex(), -1);
+    EXPECT_EQ (playlist.add ({flac}).added, 1);
+    EXPECT_EQ (playlist.undoRemoval(), 1);
+    EXPECT_EQ (namesOf (playlist.getItems()), juce::StringArray ({"a.wav", "c.flac", "b.MP3"}));
+
+    // A removal of everything, then undo; clear forgets what undo would restore.
+    EXPECT_EQ (playlist.remove ({0, 1, 2}), 3);
+    EXPECT_EQ (playlist.size(), 0);
+    EXPECT_EQ (playlist.undoRemoval(), 3);
+    EXPECT_EQ (playlist.size(), 3);
+    playlist.remove ({0});
+    playlist.clear();
+    EXPECT_EQ (playlist.undoRemoval(), 0);
+}
+
+namespace
+{
+/** Each sample tells its place in the whole run: (frame + 1) / 2^20, from `first` on. */
+bool writeCoded (const juce::File& f, int frames, int first)
+{
+    const auto b =
+        testhelpers::makeBuffer (2, frames, [first] (int, int i) { return (float) ((first + i + 1) / 1048576.0); });
+    return testhelpers::writeAudioFile (f, b, 48000.0, 32);
+}
+} // namespace
+
+// Play-through: the next readable row follows the playing one in the same block, the
+// unreadable one between them is skipped and named, and the selection follows.
+TEST_F (Playback, PlayThroughGoesOnToTheNextReadableRowWithoutAGap)
+{
+    const auto first = temp.getFile ("1 first.wav"), bad = temp.getFile ("2 bad.wav"),
+               last = temp.getFile ("3 last.wav");
+    ASSERT_TRUE (writeCoded (first, 7000, 0));
+    ASSERT_TRUE (bad.replaceWithText ("RIFF, then nothing a reader could use"));
+    ASSERT_TRUE (writeCoded (last, 9000, 7000));
+    playlist.add ({first, bad, last});
+    ASSERT_TRUE (playback.isPlayingThrough()) << "on by default";
+    playback.select (0, false);
+    EXPECT_EQ (player.getQueuedFile(), last);
+    EXPECT_TRUE (playback.getNotice().startsWith ("Skipped 2 bad.wav: ")) << playback.getNotice();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    player.render (buffer, nullptr, true); // paused: nothing yet
+    player.play();
+    std::vector<float> out;
+    for (int b = 0; b < 40; ++b)
+    {
+        ASSERT_TRUE (player.render (buffer, nullptr, true));
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+    }
+    // After the fade-in, every frame of both files in order, then silence.
+    for (int i = 256; i < 16000; ++i)
+        ASSERT_EQ (std::lround (out[(size_t) i] * 1048576.0) - 1, i) << "frame " << i;
+    for (size_t i = 16000; i < out.size(); ++i)
+        ASSERT_EQ (out[i], 0.0f) << i;
+    EXPECT_FALSE (player.isPlaying()) << "the last row ends play-through";
+
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return playlist.getSelectedIndex() == 2; }));
+    EXPECT_EQ (player.getQueuedFile(), juce::File());
+
+    // Off: nothing is queued. Loop: the file itself.
+    playback.select (0, false);
+    playback.setPlayThrough (false);
+    EXPECT_EQ (player.getQueuedFile(), juce::File());
+    playback.setLooping (true);
+    EXPECT_EQ (player.getQueuedFile(), first);
+}
+
+// Next and previous pass over rows that cannot be read, saying which; removing the loaded
+// row unloads it; clearing the file clears the selection too.
+TEST_F (Playback, NextSkipsUnreadableRowsAndRemovingTheLoadedRowUnloadsIt)
+{
+    const auto bad = temp.getFile ("bad.wav");
+    ASSERT_TRUE (bad.replaceWithText ("RIFF, then nothing a reader could use"));
+    playlist.add ({flac, bad, wav});
+    playback.select (0, false);
+    player.play();
+    playback.selectNext();
+    EXPECT_EQ (playlist.getSelectedIndex(), 2);
+    EXPECT_EQ (player.getFileName(), "a.wav");
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_TRUE (playback.getNotice().startsWith ("Skipped bad.wav: ")) << playback.getNotice();
+    playback.selectPrevious();
+    EXPECT_EQ (playlist.getSelectedIndex(), 0);
+
+    EXPECT_EQ (playback.remove ({1}), 1);
+    EXPECT_TRUE (player.isLoaded()) << "another row went";
+    EXPECT_EQ (playlist.getSelectedIndex(), 0);
+    EXPECT_EQ (playback.remove ({0}), 1);
+    EXPECT_FALSE (player.isLoaded());
+    EXPECT_EQ (playlist.getSelectedIndex(), -1);
+    EXPECT_EQ (playback.undoRemoval(), 1);
+    EXPECT_EQ (playlist.size(), 2);
+
+    playback.select (1, false);
+    playback.clear();
+    EXPECT_EQ (playlist.getSelectedIndex(), -1);
+    EXPECT_FALSE (player.isLoaded());
+}

@@ -116,19 +116,33 @@ TEST_F (PanelFixture, PlainClickOnTheCurrentRowKeepsItDoubleClickRestartsIt)
     EXPECT_NEAR (player.getPositionSeconds(), 0.0, 0.01);
     EXPECT_TRUE (player.isPlaying());
 
-    panel->selectedRowsChanged (2);
+    panel->listBox.selectRow (2);
     EXPECT_EQ (playlist.getSelectedIndex(), 2);
     EXPECT_FALSE (player.isPlaying());
 
     panel->selectedRowsChanged (7); // out of range
     EXPECT_EQ (playlist.getSelectedIndex(), 2);
+
+    // A selection of several rows (shift or ctrl) loads nothing: it is for removing.
+    panel->listBox.selectRow (0, false, false);
+    EXPECT_EQ (playlist.getSelectedIndex(), 2);
+    EXPECT_EQ (panel->listBox.getNumSelectedRows(), 2);
 }
 
 TEST_F (PanelFixture, SpaceTogglesPlaybackAndOtherKeysPassThrough)
 {
     EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), nullptr));
     EXPECT_TRUE (player.isPlaying());
-    EXPECT_FALSE (panel->keyPressed (juce::KeyPress (juce::KeyPress::downKey), nullptr));
+    // Up and down go to the previous and next row, as the buttons do: playing goes on.
+    EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::downKey), nullptr));
+    EXPECT_EQ (playlist.getSelectedIndex(), 1);
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_TRUE (panel->keyPressed (juce::KeyPress (juce::KeyPress::upKey), nullptr));
+    EXPECT_EQ (playlist.getSelectedIndex(), 0);
+    EXPECT_FALSE (
+        panel->keyPressed (juce::KeyPress (juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier, 0), nullptr))
+        << "shift extends the list's selection";
+    EXPECT_FALSE (panel->keyPressed (juce::KeyPress ('x'), nullptr));
     panel->stop();
     EXPECT_FALSE (player.isPlaying());
     EXPECT_EQ (player.getPositionSeconds(), 0.0);
@@ -171,10 +185,12 @@ TEST_F (PanelFixture, RowsPastTheEndShowOnlyTheirBackground)
     EXPECT_EQ (panel->getNumRows(), 3);
 }
 
-TEST_F (PanelFixture, StripOfFiveButtons)
+TEST_F (PanelFixture, TransportStripAndOptionsRow)
 {
     panel->setSize (250, 400);
-    EXPECT_EQ (panel->listBox.getBounds(), juce::Rectangle<int> (0, 0, 250, 365));
+    EXPECT_EQ (panel->listBox.getBounds(), juce::Rectangle<int> (0, 0, 250, 343));
+    EXPECT_EQ (panel->playThroughButton.getBounds(), juce::Rectangle<int> (2, 345, 96, 18));
+    EXPECT_EQ (panel->removeButton.getRight(), 248);
     EXPECT_EQ (panel->previousButton.getBounds(), juce::Rectangle<int> (2, 367, 46, 31));
     EXPECT_EQ (panel->playPauseButton.getBounds(), juce::Rectangle<int> (52, 367, 46, 31));
     EXPECT_EQ (panel->revealButton.getBounds(), juce::Rectangle<int> (202, 367, 46, 31));
@@ -183,6 +199,7 @@ TEST_F (PanelFixture, StripOfFiveButtons)
     EXPECT_EQ (panel->listBox.getHeight(), 0);
     EXPECT_EQ (panel->nextButton.getWidth(), 0);
     EXPECT_EQ (panel->revealButton.getBounds(), juce::Rectangle<int> (2, 2, 0, 16));
+    EXPECT_EQ (panel->removeButton.getHeight(), 0);
 }
 
 TEST (PlaylistPanelEmpty, SaysFilesCanBeDroppedAndButtonsExplainThemselves)
