@@ -105,6 +105,9 @@ void PelkaDravishAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     PluginState::Contents c;
     c.view = getViewSettings();
     c.dawSync = filePlayer.isDawSynced();
+    c.playThrough = playback.isPlayingThrough();
+    c.loop = playback.isLooping();
+    c.importFolder = playback.getImportFolder();
 
     if (const auto restored = restoreInProgress())
     {
@@ -135,7 +138,11 @@ void PelkaDravishAudioProcessor::setStateInformation (const void* data, int size
     }
     ++viewSettingsSerial;
 
-    filePlayer.setDawSync (c.dawSync);
+    // The stand-alone app has no host transport to follow.
+    filePlayer.setDawSync (c.dawSync && wrapperType != wrapperType_Standalone);
+    playback.setPlayThrough (c.playThrough);
+    playback.setLooping (c.loop);
+    playback.setImportFolder (c.importFolder);
 
     // The files are listed (and then measured) on the import thread, however many there are.
     const auto restorePlaylist = [this, paths = c.paths, selected = c.selected, generation]

@@ -66,6 +66,14 @@ std::vector<Playlist::Item> Playlist::getItems() const
     return items;
 }
 
+int Playlist::indexOf (const juce::File& file) const
+{
+    const auto key = DroppedFileScanner::canonicalKey (file);
+    const juce::ScopedLock sl (lock);
+    const auto found = std::find (itemKeys.begin(), itemKeys.end(), key);
+    return found == itemKeys.end() ? -1 : (int) (found - itemKeys.begin());
+}
+
 int Playlist::getSelectedIndex() const
 {
     const juce::ScopedLock sl (lock);

@@ -73,6 +73,9 @@ public:
     std::optional<Item> getItem (int index) const;
     std::vector<Item> getItems() const;
 
+    /** The row of the file (under any path to it), or -1. */
+    int indexOf (const juce::File& file) const;
+
     int getSelectedIndex() const;
     /** Selects a row (-1 for none); out-of-range rows are refused. */
     bool setSelectedIndex (int index);

@@ -11,6 +11,7 @@ PlaylistPlayback::PlaylistPlayback (Playlist& p, FilePlayer& f) : playlist (p), 
 
 PlaylistPlayback::~PlaylistPlayback()
 {
+    cancelPendingUpdate();
     player.onAdvanced = nullptr;
     playlist.removeListener (this);
 }
@@ -112,14 +113,34 @@ void PlaylistPlayback::selectNext()
 
 void PlaylistPlayback::setPlayThrough (bool shouldPlayThrough)
 {
-    playThrough = shouldPlayThrough;
-    queueFollowing();
+    if (playThrough.exchange (shouldPlayThrough) != shouldPlayThrough)
+        followingChanged();
 }
 
 void PlaylistPlayback::setLooping (bool shouldLoop)
 {
-    looping = shouldLoop;
-    queueFollowing();
+    if (looping.exchange (shouldLoop) != shouldLoop)
+        followingChanged();
+}
+
+void PlaylistPlayback::followingChanged()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        queueFollowing();
+    else
+        triggerAsyncUpdate();
+}
+
+void PlaylistPlayback::setImportFolder (const juce::String& folder)
+{
+    const juce::ScopedLock sl (folderLock);
+    importFolder = folder;
+}
+
+juce::String PlaylistPlayback::getImportFolder() const
+{
+    const juce::ScopedLock sl (folderLock);
+    return importFolder;
 }
 
 void PlaylistPlayback::queueFollowing()
@@ -217,6 +238,15 @@ int PlaylistPlayback::undoRemoval()
     queueFollowing();
     changed();
     return restored;
+}
+
+void PlaylistPlayback::addAndLoad (const juce::Array<juce::File>& files)
+{
+    if (files.isEmpty())
+        return;
+    playlist.add (files);
+    if (const int row = playlist.indexOf (files.getFirst()); row >= 0)
+        select (row, false);
 }
 
 bool PlaylistPlayback::loadFile (const juce::File& file)

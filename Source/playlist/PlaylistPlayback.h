@@ -11,7 +11,7 @@
 #include <functional>
 #include <vector>
 
-class PlaylistPlayback : private Playlist::Listener
+class PlaylistPlayback : private Playlist::Listener, private juce::AsyncUpdater
 {
 public:
     PlaylistPlayback (Playlist& playlist, FilePlayer& player);
@@ -29,11 +29,16 @@ public:
     void selectNext();
 
     /** When the file ends while playing: on to the next readable row (play-through, the
-        default) or from its start again (loop, which wins); both off stops. */
+        default) or from its start again (loop, which wins); both off stops. Any thread
+        (a restored state); what follows is queued on the message thread. */
     void setPlayThrough (bool shouldPlayThrough);
-    bool isPlayingThrough() const { return playThrough; }
+    bool isPlayingThrough() const { return playThrough.load(); }
     void setLooping (bool shouldLoop);
-    bool isLooping() const { return looping; }
+    bool isLooping() const { return looping.load(); }
+
+    /** Where "Import File..." opened last (kept with the project). Any thread. */
+    void setImportFolder (const juce::String& folder);
+    juce::String getImportFolder() const;
 
     /** Removes rows from the playlist (see Playlist::remove); the loaded file is unloaded
         if its row goes. */
@@ -41,8 +46,12 @@ public:
     /** Puts the last removal back; the loaded row stays loaded. */
     int undoRemoval();
 
-    /** Loads a file that is not in the playlist (the window's "Import File..."). */
+    /** Loads a file that is not in the playlist. */
     bool loadFile (const juce::File& file);
+
+    /** Adds the files to the playlist (those not there yet) and selects and loads the
+        first of them, paused (the window's "Import File..."). */
+    void addAndLoad (const juce::Array<juce::File>& files);
 
     /** Unloads the file and clears the selection: the processor goes back to the live input. */
     void clear();
@@ -63,6 +72,9 @@ public:
 
 private:
     void playlistChanged() override;
+    void handleAsyncUpdate() override { queueFollowing(); }
+    /** Queues what follows now on the message thread, or soon from another. */
+    void followingChanged();
     void selectRelative (int step);
     /** Queues what follows the loaded file (the next readable row, or itself to loop). */
     void queueFollowing();
@@ -75,7 +87,9 @@ private:
     FilePlayer& player;
     juce::String notice, lastLoadError;
     std::atomic<int> pendingSelection{-1};
-    bool playThrough = true, looping = false;
+    std::atomic<bool> playThrough{true}, looping{false};
+    mutable juce::CriticalSection folderLock;
+    juce::String importFolder;
     int queuedRow = -1;
     bool selectFirstArrival = true;
 

@@ -202,6 +202,10 @@ juce::MemoryBlock write (const Contents& c)
     auto* playlist = root.createNewChildElement (playlistTag);
     playlist->setAttribute ("selected", c.selected);
     playlist->setAttribute ("dawSync", c.dawSync);
+    playlist->setAttribute ("playThrough", c.playThrough);
+    playlist->setAttribute ("loop", c.loop);
+    if (c.importFolder.isNotEmpty())
+        playlist->setAttribute ("importFolder", c.importFolder);
     for (const auto& path : c.paths)
         playlist->createNewChildElement (itemTag)->setAttribute ("path", path);
 
@@ -241,6 +245,12 @@ std::optional<Contents> read (const void* data, int size)
     if (const auto* playlist = collected.playlist.get())
     {
         c.dawSync = playlist->getBoolAttribute ("dawSync", false);
+        c.playThrough = playlist->getBoolAttribute ("playThrough", c.playThrough);
+        c.loop = playlist->getBoolAttribute ("loop", c.loop);
+        // Only a folder path; whether it still exists is asked when the chooser opens.
+        if (const auto folder = playlist->getStringAttribute ("importFolder");
+            folder.length() <= maxPathLength && juce::File::isAbsolutePath (folder) && !folder.containsChar (0))
+            c.importFolder = folder;
         const int savedSelection = playlist->getIntAttribute ("selected", -1);
         for (int index = 0; index < collected.itemPaths.size() && c.paths.size() < maxPaths; ++index)
         {

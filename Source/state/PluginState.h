@@ -53,6 +53,8 @@ struct Contents
     juce::StringArray paths; // the playlist, in order
     int selected = -1;
     bool dawSync = false;
+    bool playThrough = true, loop = false; // what follows the end of a file
+    juce::String importFolder;             // where "Import File..." opens; empty for the default
 };
 
 juce::MemoryBlock write (const Contents& contents);

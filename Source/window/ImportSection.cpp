@@ -11,7 +11,7 @@ namespace
 // and the status line on a row of its own, wide enough for a file's name.
 constexpr int groupInset = 10, captionHeight = 10, buttonRowHeight = 25, transportRowHeight = 26, statusRowHeight = 18;
 constexpr int importWidth = 110, clearWidth = 90, syncWidth = 125, buttonGap = 5;
-constexpr int playWidth = 70, sliderInset = 2;
+constexpr int playWidth = 70, sliderInset = 2, timeWidth = 112;
 
 juce::Colour fromHex (const char* argb)
 {
@@ -27,9 +27,11 @@ ImportSection::ImportSection (FilePlayer& f, PlaylistPlayback& p, PlaylistImport
     importGroup.setText ("Audio File Source / Offline Import");
 
     importButton.onClick = [this] { chooseFile(); };
+    importButton.setTooltip ("Add audio files or folders to the playlist (several at once with shift or ctrl); "
+                             "the first file chosen is loaded");
 
     clearButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0x4cff4444));
-    clearButton.setTooltip ("Unload the file and go back to the live input");
+    clearButton.setTooltip ("Unload the file and go back to the live input (the playlist stays)");
     clearButton.onClick = [this]
     {
         player.setDawSync (false); // back on the live input, nothing to follow
@@ -38,7 +40,6 @@ ImportSection::ImportSection (FilePlayer& f, PlaylistPlayback& p, PlaylistImport
     };
 
     dawSyncButton.setClickingTogglesState (true);
-    dawSyncButton.setTooltip ("Play the file where the host's transport is, while it plays");
     dawSyncButton.onClick = [this]
     {
         const bool on = dawSyncButton.getToggleState();
@@ -55,13 +56,19 @@ ImportSection::ImportSection (FilePlayer& f, PlaylistPlayback& p, PlaylistImport
     positionSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     positionSlider.onValueChange = [this] { seekFromPositionSlider (positionSlider.isMouseButtonDown()); };
 
+    timeLabel.setJustificationType (juce::Justification::centredRight);
+    timeLabel.setFont (juce::Font (12.0f));
+    timeLabel.setBorderSize ({0, 2, 0, 2});
+    timeLabel.setMinimumHorizontalScale (1.0f);
+    timeLabel.setTooltip ("Elapsed and total time of the loaded file");
+
     modeLabel.setText (liveModeText, juce::dontSendNotification);
     modeLabel.setFont (juce::Font (12.0f, juce::Font::italic));
     modeLabel.setBorderSize ({0, 2, 0, 2});
     modeLabel.setMinimumHorizontalScale (1.0f);
 
     for (auto* c : std::initializer_list<juce::Component*>{&importGroup, &importButton, &clearButton, &dawSyncButton,
-                                                           &playButton, &positionSlider, &modeLabel})
+                                                           &playButton, &positionSlider, &timeLabel, &modeLabel})
         addAndMakeVisible (*c);
 
     update();
@@ -81,6 +88,7 @@ void ImportSection::resized()
 
     auto transportRow = inner.removeFromTop (transportRowHeight);
     playButton.setBounds (transportRow.removeFromLeft (playWidth));
+    timeLabel.setBounds (transportRow.removeFromRight (timeWidth));
     positionSlider.setBounds (transportRow.reduced (sliderInset));
 
     modeLabel.setBounds (inner.removeFromTop (statusRowHeight));
@@ -88,22 +96,66 @@ void ImportSection::resized()
 
 void ImportSection::chooseFile()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Select an audio file to analyze...", juce::File(),
-                                                       DroppedFileScanner::acceptedWildcard(), true, false, nullptr);
+    // The product's own chooser, inside the window: it opens over it in a plug-in too, and
+    // takes files and folders together (the desktop's choosers take one kind or the other).
+    auto folder = juce::File (playback.getImportFolder());
+    if (!juce::File::isAbsolutePath (playback.getImportFolder()) || !folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    fileChooser = std::make_unique<juce::FileChooser> ("Import audio files or folders", folder,
+                                                       DroppedFileScanner::acceptedWildcard(), false, false,
+                                                       getTopLevelComponent());
 
     juce::Component::SafePointer<ImportSection> safeThis (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
+                                  juce::FileBrowserComponent::canSelectDirectories |
+                                  juce::FileBrowserComponent::canSelectMultipleItems,
                               [safeThis] (const juce::FileChooser& chooser)
                               {
-                                  if (safeThis == nullptr)
-                                      return;
-                                  const auto f = chooser.getResult();
-                                  if (f.existsAsFile())
-                                  {
-                                      safeThis->playback.loadFile (f);
-                                      safeThis->update();
-                                  }
+                                  if (safeThis != nullptr)
+                                      safeThis->importChosen (chooser.getResults());
                               });
+}
+
+void ImportSection::importChosen (const juce::Array<juce::File>& chosen)
+{
+    juce::Array<juce::File> files;
+    juce::StringArray folders;
+    for (const auto& f : chosen)
+    {
+        if (f.isDirectory())
+            folders.add (f.getFullPathName());
+        else if (DroppedFileScanner::isRegularFile (f) &&
+                 DroppedFileScanner::hasAcceptedExtension (f.getFullPathName()))
+            files.add (f);
+    }
+    if (files.isEmpty() && folders.isEmpty())
+        return;
+
+    const auto& first = chosen.getReference (0);
+    playback.setImportFolder (first.getParentDirectory().getFullPathName());
+    if (!files.isEmpty())
+        playback.addAndLoad (files);
+    if (!folders.isEmpty())
+        importer.import (folders);
+    update();
+}
+
+juce::String ImportSection::timeText (double elapsedSeconds, double totalSeconds, bool paused)
+{
+    const auto clock = [] (double seconds, bool tenths)
+    {
+        seconds = std::isfinite (seconds) ? juce::jmax (0.0, seconds) : 0.0;
+        // Tenths are cut, not rounded: 59.96 s is 0:59.9, never 1:00.0 before the minute.
+        const auto tenthsTotal = (juce::int64) std::floor (seconds * 10.0);
+        const auto whole = tenthsTotal / 10;
+        const auto h = whole / 3600, m = (whole / 60) % 60, s = whole % 60;
+        auto text = h > 0 ? juce::String (h) + ":" + juce::String (m).paddedLeft ('0', 2) : juce::String (m);
+        text << ":" << juce::String (s).paddedLeft ('0', 2);
+        if (tenths)
+            text << "." << juce::String (tenthsTotal % 10);
+        return text;
+    };
+    return clock (elapsedSeconds, paused) + " / " + clock (totalSeconds, false);
 }
 
 void ImportSection::refresh()
@@ -112,14 +164,31 @@ void ImportSection::refresh()
         return;
 
     playButton.setButtonText (player.isPlaying() ? "Pause" : "Play");
+    const double length = player.getLengthSeconds();
+    const double position = player.getPositionSeconds();
+    // Formatted only when what it shows changes (tenths, or whole seconds while playing).
+    const bool paused = !player.isPlaying();
+    const auto shown = std::make_tuple ((juce::int64) std::floor (position * (paused ? 10.0 : 1.0)),
+                                        (juce::int64) std::floor (length), paused);
+    if (shown != shownTime)
+    {
+        shownTime = shown;
+        timeLabel.setText (timeText (position, length, paused), juce::dontSendNotification);
+    }
 
     if (positionSlider.isMouseButtonDown() || player.isDawSynced())
         return;
 
-    const double length = player.getLengthSeconds();
-    const double position = player.getPositionSeconds();
     const bool valid = std::isfinite (length) && length > 0.0 && std::isfinite (position);
     positionSlider.setValue (valid ? position / length : 0.0, juce::dontSendNotification);
+}
+
+void ImportSection::setHostTransportAvailable (bool available)
+{
+    hostTransport = available;
+    if (!available && player.isDawSynced())
+        player.setDawSync (false);
+    update();
 }
 
 void ImportSection::seekFromPositionSlider (bool userIsDragging)
@@ -136,12 +205,20 @@ void ImportSection::update()
 
     // DAW sync is kept while nothing is loaded: a restored playlist loads its file a moment later.
     dawSyncButton.setToggleState (synced, juce::dontSendNotification);
-    dawSyncButton.setButtonText (synced ? "DAW Sync: ON" : "DAW Sync: OFF");
+    dawSyncButton.setButtonText (!hostTransport ? "DAW Sync: n/a" : synced ? "DAW Sync: ON" : "DAW Sync: OFF");
+    dawSyncButton.setTooltip (hostTransport ? "Play the file where the host's transport is, while it plays"
+                                            : "The stand-alone app has no host transport to follow: DAW sync "
+                                              "works when the plug-in runs in a host");
 
     playButton.setEnabled (loaded && !synced);
     positionSlider.setEnabled (loaded && !synced);
     clearButton.setEnabled (loaded);
-    dawSyncButton.setEnabled (loaded);
+    dawSyncButton.setEnabled (loaded && hostTransport);
+    if (!loaded)
+    {
+        timeLabel.setText ({}, juce::dontSendNotification);
+        shownTime = {};
+    }
 
     if (loaded)
     {
@@ -165,6 +242,12 @@ void ImportSection::update()
     }
     else
     {
+        timeLabel.setJustificationType (juce::Justification::centredRight);
+        timeLabel.setFont (juce::Font (12.0f));
+        timeLabel.setBorderSize ({0, 2, 0, 2});
+        timeLabel.setMinimumHorizontalScale (1.0f);
+        timeLabel.setTooltip ("Elapsed and total time of the loaded file");
+
         modeLabel.setText (liveModeText, juce::dontSendNotification);
         modeLabel.setColour (juce::Label::textColourId,
                              (light ? juce::Colours::black : juce::Colours::white).withAlpha ((juce::uint8) 0x80));
@@ -189,6 +272,7 @@ void ImportSection::updateColours()
 
     playButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::accent, 0x33));
     playButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
+    timeLabel.setColour (juce::Label::textColourId, Theme::colour (Role::foreground, 0xb3));
 
     positionSlider.setColour (juce::Slider::thumbColourId, Theme::colour (Role::accent));
     positionSlider.setColour (juce::Slider::trackColourId, Theme::colour (Role::foreground, 0x4c));

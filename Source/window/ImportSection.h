@@ -1,5 +1,6 @@
-// The file source section: import a file, clear it, DAW sync, play/pause, the position
-// slider and the status line that says what is being analysed.
+// The file source section: import files and folders, clear the file, DAW sync,
+// play/pause, the position slider with the elapsed and total time, and the status line
+// that says what is being analysed.
 #pragma once
 
 #include "audio/FilePlayer.h"
@@ -7,6 +8,8 @@
 #include "playlist/PlaylistPlayback.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <tuple>
 
 class ImportSection : public juce::Component
 {
@@ -25,13 +28,23 @@ public:
         loaded and DAW sync off. */
     void seekFromPositionSlider (bool userIsDragging);
 
+    /** What the chooser gives back: files are added to the playlist (the first loaded),
+        folders walked in the background; the folder is remembered for the next time. */
+    void importChosen (const juce::Array<juce::File>& chosen);
+
+    /** In the stand-alone app there is no host transport: DAW sync is unavailable. */
+    void setHostTransportAvailable (bool available);
+
+    /** "1:05 / 4:00" while playing; tenths of a second while paused ("1:05.3 / 4:00"). */
+    static juce::String timeText (double elapsedSeconds, double totalSeconds, bool paused);
+
     void updateColours();
 
     juce::GroupComponent importGroup;
     juce::TextButton importButton{"Import File..."}, clearButton{"Clear File"}, dawSyncButton{"DAW Sync: OFF"},
         playButton{"Play"};
     juce::Slider positionSlider;
-    juce::Label modeLabel;
+    juce::Label timeLabel, modeLabel;
 
     static const juce::String liveModeText;
 
@@ -42,6 +55,8 @@ private:
     PlaylistPlayback& playback;
     PlaylistImporter& importer;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    bool hostTransport = true;
+    std::tuple<juce::int64, juce::int64, bool> shownTime{-1, -1, false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImportSection)
 };

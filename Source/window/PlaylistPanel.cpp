@@ -438,16 +438,26 @@ bool PlaylistPanel::keyPressed (const juce::KeyPress& key, juce::Component*)
 
 void PlaylistPanel::refresh()
 {
-    const auto text = player.isPlaying() ? pauseSymbol : playSymbol;
-    if (playPauseButton.getButtonText() != text)
-        playPauseButton.setButtonText (text);
-    playPauseButton.setTooltip (player.isPlaying() ? "Pause (Space)" : "Play the selected file (Space)");
+    // Changed only when the state changes: the tick must not allocate.
+    if (const bool playing = player.isPlaying(); playing != showsPause)
+    {
+        showsPause = playing;
+        playPauseButton.setButtonText (playing ? pauseSymbol : playSymbol);
+        playPauseButton.setTooltip (playing ? "Pause (Space)" : "Play or pause the selected file (Space)");
+    }
     playThroughButton.setToggleState (playback.isPlayingThrough(), juce::dontSendNotification);
     loopButton.setToggleState (playback.isLooping(), juce::dontSendNotification);
 }
 
 void PlaylistPanel::togglePlayPause()
 {
+    // Nothing loaded (the file was cleared): play the selected row, or the first.
+    if (!player.isLoaded())
+    {
+        if (const int row = juce::jmax (0, listBox.getSelectedRow()); row < playlist.size())
+            playback.select (row, true);
+        return;
+    }
     player.togglePlayPause();
 }
 

@@ -90,6 +90,7 @@ private:
     Playlist& playlist;
     PlaylistPlayback& playback;
     FilePlayer& player;
+    bool showsPause = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaylistPanel)
 };

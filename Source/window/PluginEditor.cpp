@@ -155,6 +155,31 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     waterfall.setSampleRate (rate);
 
     audioProcessor.getPlaylist().addListener (this);
+    audioProcessor.getPlayback().onChange = [this]
+    {
+        importSection.update();
+        playlistPanel.refresh();
+    };
+    importSection.setHostTransportAvailable (audioProcessor.wrapperType !=
+                                             juce::AudioProcessor::wrapperType_Standalone);
+
+    // The window takes the keys: clicking a button or a list must not leave Space to
+    // that button (it would click it again) or the arrows to a combo box.
+    setWantsKeyboardFocus (true);
+    std::function<void (juce::Component&)> leaveKeysToTheWindow = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr ||
+                dynamic_cast<juce::Slider*> (child) != nullptr)
+            {
+                child->setWantsKeyboardFocus (false);
+                child->setMouseClickGrabsKeyboardFocus (false);
+            }
+            leaveKeysToTheWindow (*child);
+        }
+    };
+    leaveKeysToTheWindow (*this);
 
     playlistPanel.updateList();
     if (const int selected = audioProcessor.getPlaylist().getSelectedIndex(); selected != -1)
@@ -168,6 +193,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
 
 PelkaDravishAudioProcessorEditor::~PelkaDravishAudioProcessorEditor()
 {
+    audioProcessor.getPlayback().onChange = nullptr;
     audioProcessor.getPlaylist().removeListener (this);
     stopTimer();
 
@@ -432,6 +458,7 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
     }
 
     importSection.refresh();
+    playlistPanel.refresh();
 }
 
 void PelkaDravishAudioProcessorEditor::updateThemeColors()
@@ -449,6 +476,19 @@ void PelkaDravishAudioProcessorEditor::updateThemeColors()
 }
 
 //==============================================================================
+bool PelkaDravishAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    auto& player = audioProcessor.getFilePlayer();
+    if (key == juce::KeyPress (juce::KeyPress::leftKey) || key == juce::KeyPress (juce::KeyPress::rightKey))
+    {
+        const double step = key.getKeyCode() == juce::KeyPress::leftKey ? -seekStepSeconds : seekStepSeconds;
+        player.seek (juce::jlimit (0.0, player.getLengthSeconds(), player.getPositionSeconds() + step));
+        return true;
+    }
+    // The rest as the playlist takes them.
+    return playlistPanel.keyPressed (key, this);
+}
+
 bool PelkaDravishAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
     return std::any_of (files.begin(), files.end(), isAcceptedPath);

@@ -28,6 +28,12 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void timerCallback() override;
+    /** The window's keys, wherever the focus is (unless a text field takes them): Space
+        plays or pauses, up and down go to the previous and next row, left and right seek
+        by seekStepSeconds, Ctrl+Z undoes the last removal of rows. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    static constexpr double seekStepSeconds = 5.0;
+
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 

@@ -36,6 +36,9 @@ PluginState::Contents sample()
     c.paths = {"/music/a.wav", "/music/b & c <d>.flac", juce::String::fromUTF8 ("/m\xc3\xbasica/\xe2\x99\xab.mp3")};
     c.selected = 1;
     c.dawSync = true;
+    c.playThrough = false;
+    c.loop = true;
+    c.importFolder = juce::String::fromUTF8 ("/m\xc3\xbasica/refs & \"bounces\"");
     return c;
 }
 
@@ -78,6 +81,9 @@ TEST (PluginState, EverythingComesBackAsItWasSaved)
     EXPECT_EQ (read->paths, saved.paths);
     EXPECT_EQ (read->selected, 1);
     EXPECT_TRUE (read->dawSync);
+    EXPECT_FALSE (read->playThrough);
+    EXPECT_TRUE (read->loop);
+    EXPECT_EQ (read->importFolder, saved.importFolder);
 
     const auto empty = PluginState::write ({});
     const auto defaults = PluginState::read (empty.getData(), (int) empty.getSize());
@@ -85,6 +91,17 @@ TEST (PluginState, EverythingComesBackAsItWasSaved)
     EXPECT_EQ (defaults->view, ViewSettings{});
     EXPECT_TRUE (defaults->paths.isEmpty());
     EXPECT_EQ (defaults->selected, -1);
+    EXPECT_TRUE (defaults->playThrough) << "on by default";
+    EXPECT_FALSE (defaults->loop);
+
+    // A folder that is not an absolute path is not kept.
+    for (const char* folder : {"relative/folder", "../up", ""})
+    {
+        auto odd = sample();
+        odd.importFolder = folder;
+        const auto b = PluginState::write (odd);
+        EXPECT_EQ (PluginState::read (b.getData(), (int) b.getSize())->importFolder, "") << folder;
+    }
 }
 
 TEST (PluginState, DamagedOrAbsurdStatesGiveTheDefaultsOrTheSoundPart)

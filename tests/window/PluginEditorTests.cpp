@@ -88,7 +88,8 @@ TEST_F (EditorFixture, DefaultLayoutWithTheImportPanelShown)
         {&editor->importSection.dawSyncButton, {495, 700, 120, 25}},
         {&editor->importSection.modeLabel, {290, 751, 355, 18}}, // its own row: a file name fits
         {&editor->importSection.playButton, {290, 725, 70, 26}},
-        {&editor->importSection.positionSlider, {362, 727, 281, 22}},
+        {&editor->importSection.positionSlider, {362, 727, 169, 22}},
+        {&editor->importSection.timeLabel, {533, 725, 112, 26}},
         {&editor->dbRangeSlider, {900, 60, 35, 610}},
         {&editor->oscilloscope, {280, 52, 620, 206}},
         {&editor->spectrum, {280, 262, 620, 206}},
@@ -713,6 +714,9 @@ TEST_F (EditorFixture, EveryTextFitsAtTheDefaultAndTheMinimumSize)
     processor.getPlayback().loadFile (writeTone (temp.getFile ("Mix_v2 (final master).wav"), 0.2));
     processor.getFilePlayer().setDawSync (true);
     editor->importSection.update();
+    // The longest time a file of hours shows, paused.
+    editor->importSection.timeLabel.setText (ImportSection::timeText (3723.45, 7199.0, true),
+                                             juce::dontSendNotification);
 
     const std::pair<int, int> sizes[] = {{950, 800}, {ViewSettings::minWidth, ViewSettings::minHeight}};
     for (const auto& [width, height] : sizes)
@@ -906,4 +910,183 @@ TEST_F (EditorFixture, TheTickAllocatesNothingOnceWarmed)
         }
         EXPECT_EQ (counter.get().allocations, 0) << analysis.transformSize;
     }
+}
+
+//==============================================================================
+// The playlist and transport as a user drives them from the window.
+namespace
+{
+struct PlaylistWindowFixture : public EditorFixture
+{
+    testhelpers::TempFolder temp;
+    juce::Array<juce::File> files;
+
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        processor.prepareToPlay (44100.0, 512);
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            files.add (writeTone (temp.getFile (name), 2.0));
+    }
+};
+} // namespace
+
+// "Import File..." takes several files and folders: the files are added (the first
+// loaded), the folders walked, nothing doubled; the chooser's folder is remembered.
+TEST_F (PlaylistWindowFixture, ImportAddsTheChosenFilesAndFolders)
+{
+    const auto folder = temp.getFile ("album");
+    ASSERT_TRUE (folder.createDirectory());
+    writeTone (folder.getChildFile ("track 1.wav"), 0.5);
+    ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("not audio"));
+
+    editor->importSection.importChosen ({files[1], files[0], folder});
+    ASSERT_TRUE (processor.getImporter().waitUntilIdle (5000));
+    testhelpers::pumpMessages (30);
+    auto& playlist = processor.getPlaylist();
+    ASSERT_EQ (playlist.size(), 3);
+    EXPECT_EQ (playlist.getItem (0)->file, files[1]);
+    EXPECT_EQ (playlist.getItem (2)->file.getFileName(), "track 1.wav");
+    EXPECT_EQ (processor.getFilePlayer().getFile(), files[1]) << "the first chosen is loaded";
+    EXPECT_EQ (playlist.getSelectedIndex(), 0);
+    EXPECT_EQ (editor->playlistPanel.listBox.getSelectedRow(), 0);
+    EXPECT_EQ (processor.getPlayback().getImportFolder(), temp.getFile ("x").getParentDirectory().getFullPathName());
+
+    editor->importSection.importChosen ({files[0], files[2]});
+    EXPECT_EQ (playlist.size(), 4) << "a.wav was there already";
+    EXPECT_EQ (processor.getFilePlayer().getFile(), files[0]);
+
+    // Saved with the project.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    Processor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.getPlayback().getImportFolder(), processor.getPlayback().getImportFolder());
+}
+
+// Space and the arrows work wherever the focus is; no button keeps it; the play buttons
+// show pause while a file plays; the time shows beside the position bar.
+TEST_F (PlaylistWindowFixture, KeysWorkAnywhereAndThePlayControlsShowTheState)
+{
+    processor.getPlayback().addAndLoad (files);
+    editor->timerCallback();
+    auto& player = processor.getFilePlayer();
+    EXPECT_EQ (editor->importSection.timeLabel.getText(), "0:00.0 / 0:02");
+
+    std::function<void (juce::Component&)> noButtonTakesFocus = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* b = dynamic_cast<juce::Button*> (child))
+                EXPECT_FALSE (b->getWantsKeyboardFocus() || b->getMouseClickGrabsKeyboardFocus()) << b->getButtonText();
+            noButtonTakesFocus (*child);
+        }
+    };
+    noButtonTakesFocus (*editor);
+
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (player.isPlaying());
+    editor->timerCallback();
+    EXPECT_EQ (editor->playlistPanel.playPauseButton.getButtonText(), PlaylistPanel::pauseSymbol);
+    EXPECT_EQ (editor->importSection.playButton.getButtonText(), "Pause");
+    EXPECT_EQ (editor->importSection.timeLabel.getText(), "0:00 / 0:02");
+
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_DOUBLE_EQ (player.getPositionSeconds(), 2.0) << "5 s on, within the file";
+    player.seek (1.0);
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::leftKey)));
+    EXPECT_DOUBLE_EQ (player.getPositionSeconds(), 0.0);
+
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::downKey)));
+    EXPECT_EQ (player.getFile(), files[1]);
+    EXPECT_TRUE (player.isPlaying()) << "playing goes on in the next row";
+
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    editor->timerCallback();
+    EXPECT_FALSE (player.isPlaying());
+    EXPECT_EQ (editor->playlistPanel.playPauseButton.getButtonText(), PlaylistPanel::playSymbol);
+}
+
+// Delete removes the rows selected with shift and ctrl, Ctrl+Z brings them back; "Clear
+// File" clears the selection too and the play button then plays the first row.
+TEST_F (PlaylistWindowFixture, RowsAreRemovedAndRestoredFromTheKeyboard)
+{
+    processor.getPlayback().addAndLoad (files);
+    testhelpers::pumpMessages (20); // the list learns of its rows
+    auto& list = editor->playlistPanel.listBox;
+    list.selectRow (1);
+    list.selectRow (2, false, false); // ctrl-click
+    ASSERT_EQ (list.getNumSelectedRows(), 2);
+    EXPECT_EQ (processor.getFilePlayer().getFile(), files[1]) << "the plain click loaded its row";
+
+    list.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+    auto& playlist = processor.getPlaylist();
+    ASSERT_EQ (playlist.size(), 1);
+    EXPECT_FALSE (processor.getFilePlayer().isLoaded()) << "its row went";
+
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_EQ (playlist.size(), 3);
+    EXPECT_EQ (playlist.getItem (2)->file, files[2]);
+
+    processor.getPlayback().select (2, false);
+    editor->importSection.clearButton.triggerClick();
+    testhelpers::pumpMessages (20);
+    EXPECT_EQ (playlist.getSelectedIndex(), -1);
+    EXPECT_EQ (list.getNumSelectedRows(), 0);
+    editor->playlistPanel.playPauseButton.triggerClick();
+    testhelpers::pumpMessages (20);
+    EXPECT_EQ (processor.getFilePlayer().getFile(), files[0]);
+    EXPECT_TRUE (processor.getFilePlayer().isPlaying());
+}
+
+// A drop while a file plays adds rows and leaves it playing.
+TEST_F (PlaylistWindowFixture, ADropWhilePlayingDoesNotStopIt)
+{
+    processor.getPlayback().addAndLoad ({files[0]});
+    processor.getFilePlayer().play();
+    editor->filesDropped ({files[1].getFullPathName(), files[2].getFullPathName()}, 10, 10);
+    ASSERT_TRUE (processor.getImporter().waitUntilIdle (5000));
+    testhelpers::pumpMessages (30);
+    EXPECT_EQ (processor.getPlaylist().size(), 3);
+    EXPECT_EQ (processor.getFilePlayer().getFile(), files[0]);
+    EXPECT_TRUE (processor.getFilePlayer().isPlaying());
+}
+
+// The stand-alone app has no host transport: DAW sync says so and cannot be turned on,
+// and a state saved with it on does not turn it on there.
+TEST (PlaylistWindowStandalone, DawSyncIsUnavailableWithoutAHost)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    {
+        Processor processor;
+        PluginState::Contents c;
+        c.dawSync = true;
+        const auto state = PluginState::write (c);
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_FALSE (processor.getFilePlayer().isDawSynced());
+
+        Editor editor (processor);
+        testhelpers::TempFolder temp;
+        processor.getPlayback().addAndLoad ({writeTone (temp.getFile ("a.wav"), 0.5)});
+        EXPECT_FALSE (editor.importSection.dawSyncButton.isEnabled());
+        EXPECT_EQ (editor.importSection.dawSyncButton.getButtonText(), "DAW Sync: n/a");
+        EXPECT_TRUE (editor.importSection.dawSyncButton.getTooltip().contains ("no host transport"));
+    }
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+}
+
+TEST (ImportSectionTime, ElapsedAndTotalAsMinutesAndSeconds)
+{
+    const struct
+    {
+        double elapsed, total;
+        bool paused;
+        const char* shown;
+    } cases[] = {
+        {0.0, 240.0, false, "0:00 / 4:00"},          {65.96, 240.0, true, "1:05.9 / 4:00"},
+        {59.99, 60.0, false, "0:59 / 1:00"},         {3723.45, 7199.0, true, "1:02:03.4 / 1:59:59"},
+        {-1.0, std::nan (""), false, "0:00 / 0:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (ImportSection::timeText (c.elapsed, c.total, c.paused), c.shown) << c.shown;
 }
