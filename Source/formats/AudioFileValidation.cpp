@@ -1,6 +1,8 @@
 // One check of a reader's header claims, shared by playback, measurement and import.
 #include "formats/AudioFileValidation.h"
 
+#include "formats/FileKind.h"
+
 #include "formats/Mpg123Format.h"
 #include "formats/SafeFlacFormat.h"
 #include "formats/SndfileFormat.h"
@@ -47,6 +49,55 @@ juce::String checkBitDepth (const juce::AudioFormatReader& reader)
 juce::int64 bytesPerFrame (const juce::AudioFormatReader& reader)
 {
     return (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
+}
+/** Why no reader took the file, from what its first bytes look like. */
+juce::String whyUnreadable (const juce::File& file)
+{
+    juce::MemoryBlock head;
+    juce::FileInputStream in (file);
+    if (!in.openedOk())
+        return "it cannot be opened: " + in.getStatus().getErrorMessage().toLowerCase();
+    in.readIntoMemoryBlock (head, FileKind::headBytes);
+    const auto kind = FileKind::describe (head.getData(), head.getSize());
+
+    // One of ours under another family's name: the readers go by the name.
+    const auto extension = file.getFileExtension().toLowerCase();
+    const struct
+    {
+        const char* kind;
+        const char* extensions;
+        const char* rename;
+    } families[] = {{"a WAV file", ".wav .bwf .rf64 .w64", ".wav"},
+                    {"an AIFF file", ".aif .aiff .aifc", ".aiff"},
+                    {"an AIFF-C file", ".aif .aiff .aifc", ".aifc"},
+                    {"a FLAC file", ".flac", ".flac"},
+                    {"an MP3 file", ".mp3", ".mp3"}};
+    for (const auto& f : families)
+        if (kind == f.kind && !juce::StringArray::fromTokens (f.extensions, " ", "").contains (extension))
+            return kind + " named " + (extension.isEmpty() ? juce::String ("without an extension") : extension) +
+                   " (renamed " + f.rename + " it would be read)";
+
+    if (kind == "a WAV file")
+    {
+        if (const auto data = FileKind::findAudioData (in); data && data->wavFormatTag >= 0)
+        {
+            const auto tag = data->wavFormatTag;
+            if (tag != 0x0001 && tag != 0x0003 && tag != 0xfffe)
+                return "a WAV file in " + FileKind::wavEncodingName (tag) + ", an encoding that is not supported";
+        }
+        return "a damaged WAV file (its header cannot be read)";
+    }
+    for (const char* ours : {"an AIFF file", "an AIFF-C file", "a FLAC file", "an MP3 file"})
+        if (kind == ours)
+            return juce::String ("a damaged ") + juce::String (ours).fromFirstOccurrenceOf (" ", false, false) +
+                   " (its audio cannot be decoded)";
+    for (const char* otherAudio :
+         {"an Ogg file", "an M4A file", "an MP4 file", "a WavPack file", "a Monkey's Audio file", "a Core Audio file"})
+        if (kind == otherAudio)
+            return kind + ", a format that is not supported (WAV, AIFF, FLAC and MP3 are)";
+    if (kind.isNotEmpty())
+        return kind + ", not audio";
+    return "not a WAV, AIFF, FLAC or MP3 file (its contents are not recognised)";
 }
 } // namespace
 
@@ -125,6 +176,11 @@ OpenedFile open (juce::AudioFormatManager& formats, const juce::File& file)
     }
 
     const auto size = file.getSize();
+    if (size == 0)
+    {
+        result.error = "the file is empty (0 bytes)";
+        return result;
+    }
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::String openError;
 
@@ -147,7 +203,7 @@ OpenedFile open (juce::AudioFormatManager& formats, const juce::File& file)
 
     if (reader == nullptr)
     {
-        result.error = openError.isNotEmpty() ? openError : "not a readable WAV, AIFF, FLAC or MP3 file";
+        result.error = openError.isNotEmpty() ? openError : whyUnreadable (file);
         return result;
     }
 
@@ -160,7 +216,17 @@ OpenedFile open (juce::AudioFormatManager& formats, const juce::File& file)
     // JUCE reads frames past the end of a short file as silence: cut the length to
     // what the file can hold, so a lying size neither shows as hours nor plays as them.
     if (isUncompressed (reader->getFormatName()))
+    {
         reader->lengthInSamples = juce::jmin (reader->lengthInSamples, size / bytesPerFrame (*reader));
+
+        // A header that claims more audio than follows it: the file was cut short (a copy
+        // or a recording that stopped). What is there plays; the row says what is missing.
+        juce::FileInputStream in (file);
+        if (const auto data = in.openedOk() ? FileKind::findAudioData (in) : std::nullopt;
+            data && data->presentBytes < data->claimedBytes && data->claimedBytes < 0xffffffffLL - 8 &&
+            bytesPerFrame (*reader) > 0)
+            result.claimedFrames = data->claimedBytes / bytesPerFrame (*reader);
+    }
 
     result.reader = std::move (reader);
     return result;

@@ -41,6 +41,9 @@ struct OpenedFile
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::String error;
+    /** A WAV or AIFF file cut short: the frames its header claims (the reader plays
+        those present); -1 when it holds what it claims. */
+    juce::int64 claimedFrames = -1;
 };
 
 /** Why the path cannot be opened safely as a file (missing, a folder, a pipe, device

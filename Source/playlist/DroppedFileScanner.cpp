@@ -82,9 +82,11 @@ public:
                 files.push_back (entry.path());
         }
 
-        // Sorted, so a folder imports in the same order on every machine.
-        std::sort (files.begin(), files.end());
-        std::sort (subfolders.begin(), subfolders.end());
+        // Sorted as people sort names ("take 2" before "take 10"), the same on every machine.
+        const auto byName = [] (const fs::path& a, const fs::path& b)
+        { return naturalLess (a.filename().string(), b.filename().string()); };
+        std::sort (files.begin(), files.end(), byName);
+        std::sort (subfolders.begin(), subfolders.end(), byName);
 
         for (const auto& f : files)
         {
@@ -143,6 +145,45 @@ std::string canonicalKey (const std::filesystem::path& path)
     std::error_code error;
     const auto canonical = std::filesystem::canonical (path, error);
     return error ? path.string() : canonical.string();
+}
+
+bool naturalLess (const std::string& a, const std::string& b)
+{
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    const auto lower = [] (char c) { return (c >= 'A' && c <= 'Z') ? (char) (c - 'A' + 'a') : c; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size())
+    {
+        if (isDigit (a[i]) && isDigit (b[j]))
+        {
+            // Whole numbers compare by value: without their leading zeros, the longer is larger.
+            size_t ai = i, bj = j;
+            while (ai < a.size() && a[ai] == '0')
+                ++ai;
+            while (bj < b.size() && b[bj] == '0')
+                ++bj;
+            size_t ae = ai, be = bj;
+            while (ae < a.size() && isDigit (a[ae]))
+                ++ae;
+            while (be < b.size() && isDigit (b[be]))
+                ++be;
+            if (ae - ai != be - bj)
+                return ae - ai < be - bj;
+            if (const int c = a.compare (ai, ae - ai, b, bj, be - bj); c != 0)
+                return c < 0;
+            i = ae;
+            j = be;
+            continue;
+        }
+        const auto ca = (unsigned char) lower (a[i]), cb = (unsigned char) lower (b[j]);
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b; // equal but for case or leading zeros: still one order
 }
 
 std::string canonicalKey (const juce::File& file)

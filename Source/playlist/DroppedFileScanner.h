@@ -36,6 +36,11 @@ Result scan (const juce::StringArray& paths, int maxFiles, const BatchCallback& 
              const std::function<bool()>& shouldStop = {},
              const juce::File& aliasFolder = FileNameAlias::defaultFolder());
 
+/** Names as people order them: letters without regard to case, runs of digits by their
+    value ("copy_2" before "copy_10"); names equal but for case or leading zeros keep one
+    order. Bytes, not characters: names need not be valid UTF-8. */
+bool naturalLess (const std::string& a, const std::string& b);
+
 /** The path with every symbolic link, "." and ".." resolved: two paths to the same file
     give the same key. The plain path when the file system cannot say. */
 std::string canonicalKey (const juce::File& file);

@@ -26,6 +26,7 @@ struct AudioFileMeasurement
     bool silent = false;              // readable, and every sample measured is zero
     bool noAudio = false;             // readable, but it holds no audio frames at all
     bool missing = false;             // the file is no longer there
+    double claimedSeconds = 0.0;      // cut short: the length its header claims (0 when whole)
     juce::int64 nonFiniteSamples = 0; // NaN or infinite samples, left out of the figures
 };
 

@@ -92,6 +92,8 @@ std::optional<AudioFileMeasurement> measureAudioFile (juce::AudioFormatManager& 
     m.sampleRate = reader.sampleRate;
     m.numChannels = numChannels;
     m.durationSeconds = (double) length / reader.sampleRate;
+    if (opened.claimedFrames > length)
+        m.claimedSeconds = (double) opened.claimedFrames / reader.sampleRate;
 
     if (finiteCount > 0 && sum > 0.0)
     {
@@ -174,7 +176,7 @@ void PlaylistMetadataAnalyzer::run()
         }
 
         const auto [index, file] = *next;
-        const auto measured = measureAudioFile (formats, file, 5.0, [this] { return threadShouldExit(); });
+        const auto measured = measureAudioFile (formats, file, firstSeconds, [this] { return threadShouldExit(); });
 
         if (!measured)
             return; // asked to stop part-way: the item stays unmeasured

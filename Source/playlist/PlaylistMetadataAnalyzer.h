@@ -25,6 +25,10 @@ std::optional<AudioFileMeasurement> measureAudioFile (juce::AudioFormatManager& 
 class PlaylistMetadataAnalyzer : private juce::Thread, private Playlist::Listener
 {
 public:
+    /** The level and crest of each row are of its first this many seconds (the whole-file
+        loudness is measured after). */
+    static constexpr double firstSeconds = 5.0;
+
     /** Starts measuring when the first files arrive, not before: hosts construct
         plug-ins they never run. */
     explicit PlaylistMetadataAnalyzer (Playlist& playlistToMeasure);

@@ -3,6 +3,7 @@
 #include "window/PlaylistPanel.h"
 
 #include "look/Theme.h"
+#include "playlist/PlaylistMetadataAnalyzer.h"
 
 #include <numeric>
 
@@ -14,6 +15,8 @@ const juce::String separator ("  |  ");
 // removal above them, their widths in parts of the row.
 constexpr int stripHeight = 35, optionsHeight = 22, cellPadding = 2;
 constexpr int playThroughParts = 80, loopParts = 48, removeParts = 72;
+// The row's three lines.
+constexpr float nameFontHeight = 12.0f, loudnessFontHeight = 10.0f, detailsFontHeight = 9.0f;
 
 juce::Colour textBase()
 {
@@ -32,7 +35,7 @@ PlaylistPanel::PlaylistPanel (Playlist& p, PlaylistPlayback& b, FilePlayer& f) :
 {
     playlist.addListener (this);
     addAndMakeVisible (listBox);
-    listBox.setRowHeight (44);
+    listBox.setRowHeight (rowHeight);
     listBox.addKeyListener (this);
     // Shift and ctrl extend the selection, for removing rows; a plain click loads one.
     listBox.setMultipleSelectionEnabled (true);
@@ -178,46 +181,132 @@ int PlaylistPanel::getNumRows()
     return playlist.size();
 }
 
+juce::String PlaylistPanel::durationText (double seconds)
+{
+    if (!std::isfinite (seconds) || seconds < 0.0)
+        return "?";
+    if (seconds < 1.0)
+        return juce::String (seconds, 2) + " s";
+    const auto whole = (juce::int64) std::floor (seconds);
+    const auto h = whole / 3600, m = (whole / 60) % 60, s = whole % 60;
+    return (h > 0 ? juce::String (h) + ":" + juce::String (m).paddedLeft ('0', 2) : juce::String (m)) + ":" +
+           juce::String (s).paddedLeft ('0', 2);
+}
+
+namespace
+{
+const juce::String dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+
+juce::String layoutOf (int channels)
+{
+    return channels == 1   ? juce::String ("Mono")
+           : channels == 2 ? juce::String ("Stereo")
+                           : juce::String (channels) + " ch";
+}
+
+juce::String figure (double v, const char* unit)
+{
+    return std::isnan (v) ? juce::String ("?") + " " + unit : juce::String (v, 1) + " " + unit;
+}
+
+/** Digital silence throughout, as the whole-file pass found: no true peak at all. */
+bool silentThroughout (const Playlist::Item& item)
+{
+    return item.loudness && std::isinf (item.loudness->truePeakDbtp) && item.loudness->truePeakDbtp < 0.0;
+}
+
+juce::String firstSecondsText (const AudioFileMeasurement& m)
+{
+    const bool shorter = m.durationSeconds <= PlaylistMetadataAnalyzer::firstSeconds;
+    const auto label = shorter ? juce::String ("Level")
+                               : "First " + juce::String ((int) PlaylistMetadataAnalyzer::firstSeconds) + " s";
+    if (m.silent)
+        return label + ": silent";
+    return label + ": " + juce::String (m.rmsDb, 1) + " dB RMS, crest " +
+           juce::String (20.0 * std::log10 (juce::jmax (1.0, m.crestFactor)), 1) + " dB";
+}
+} // namespace
+
+PlaylistPanel::RowText PlaylistPanel::rowText (const Playlist::Item& item)
+{
+    RowText t;
+    const auto& m = item.measurement;
+    if (!item.analysed)
+    {
+        t.loudness = "[ Analyzing... ]";
+        return t;
+    }
+    if (m.error.isNotEmpty())
+    {
+        t.unreadable = true;
+        t.loudness = (m.missing ? "Missing: " : "Unreadable: ") + m.error;
+        return t;
+    }
+    const auto rate = juce::String (m.sampleRate / 1000.0, 1) + " kHz";
+    if (m.noAudio)
+    {
+        t.loudness = "No audio frames";
+        t.details = layoutOf (m.numChannels) + dot + rate;
+        return t;
+    }
+
+    if (!item.loudness)
+        t.loudness = item.loudnessDone ? juce::String ("Loudness unknown") : juce::String ("Measuring loudness...");
+    else if (silentThroughout (item))
+        t.loudness = "Silent throughout";
+    else if (const auto& l = *item.loudness; std::isnan (l.integratedLufs) && std::isnan (l.truePeakDbtp))
+        t.loudness = "Loudness unknown: " + l.unknownBecause;
+    else
+        t.loudness =
+            (std::isfinite (l.integratedLufs) || std::isnan (l.integratedLufs) ? figure (l.integratedLufs, "LUFS")
+                                                                               : juce::String ("-inf LUFS")) +
+            dot + "LRA " + (std::isnan (l.rangeLu) ? juce::String ("?") : juce::String (l.rangeLu, 1)) + dot +
+            figure (l.truePeakDbtp, "dBTP");
+
+    t.cutShort = m.claimedSeconds > m.durationSeconds;
+    t.details =
+        (t.cutShort ? "Cut short: " + durationText (m.durationSeconds) + " of " + durationText (m.claimedSeconds)
+                    : durationText (m.durationSeconds)) +
+        dot + layoutOf (m.numChannels) + dot + rate;
+    t.firstSeconds = firstSecondsText (m);
+    return t;
+}
+
 juce::String PlaylistPanel::describe (const Playlist::Item& item)
 {
     const auto& m = item.measurement;
     if (m.error.isNotEmpty())
         return (m.missing ? "Missing: " : "Unreadable: ") + m.error;
 
-    // A dash for silence (no level at all), a question mark for a figure nobody can know.
-    const auto dash = juce::String::fromUTF8 ("\xe2\x80\x93");
-    const auto level = m.silent ? juce::String ("Silent") : juce::String (m.rmsDb, 1) + " dB RMS";
-    const auto crest = m.silent ? dash : juce::String (m.crestFactor, 1);
-    const auto layout = m.numChannels == 1   ? juce::String ("Mono")
-                        : m.numChannels == 2 ? juce::String ("Stereo")
-                                             : juce::String (m.numChannels) + " ch";
-
     const auto rate = juce::String (m.sampleRate / 1000.0, 1) + " kHz";
     if (m.noAudio)
-        return "No audio frames" + separator + layout + separator + rate;
+        return "No audio frames" + separator + layoutOf (m.numChannels) + separator + rate;
 
-    auto text = juce::String (m.durationSeconds, 2) + " s" + separator + level + separator + "Crest " + crest +
-                separator + layout + separator + rate;
+    juce::StringArray lines;
+    lines.add ("Length " + durationText (m.durationSeconds) + " (" + juce::String (m.durationSeconds, 2) + " s)" +
+               separator + layoutOf (m.numChannels) + separator + rate);
+    if (m.claimedSeconds > m.durationSeconds)
+        lines.add ("Cut short: " + juce::String (m.durationSeconds, 2) + " s of the " +
+                   juce::String (m.claimedSeconds, 2) + " s its header claims are present (what is there plays)");
 
-    if (item.loudness)
-    {
-        const auto& l = *item.loudness;
-        const auto figure = [&dash] (double v) {
-            return std::isnan (v) ? juce::String ("?") : std::isfinite (v) ? juce::String (v, 1) : dash;
-        };
+    if (!item.loudness)
+        lines.add (item.loudnessDone ? juce::String ("Whole file: loudness unknown")
+                                     : juce::String ("Whole file: measuring loudness..."));
+    else if (silentThroughout (item))
+        lines.add ("Whole file: silent throughout");
+    else if (const auto& l = *item.loudness; std::isnan (l.integratedLufs) && std::isnan (l.truePeakDbtp))
+        lines.add ("Whole file: loudness unknown: " + l.unknownBecause);
+    else
+        lines.add ("Whole file: " +
+                   (std::isinf (l.integratedLufs) ? juce::String ("-inf LUFS") : figure (l.integratedLufs, "LUFS")) +
+                   " integrated" + separator + "LRA " + figure (l.rangeLu, "LU") + separator +
+                   figure (l.truePeakDbtp, "dBTP") + " true peak" +
+                   (l.unknownBecause.isNotEmpty() ? " (" + l.unknownBecause + ")" : juce::String()));
 
-        if (std::isnan (l.integratedLufs) && std::isnan (l.truePeakDbtp))
-            text += separator + "Loudness unknown: " + l.unknownBecause;
-        else
-            text += separator + figure (l.integratedLufs) + " LUFS" + separator + "LRA " + figure (l.rangeLu) + " LU" +
-                    separator + figure (l.truePeakDbtp) + " dBTP" +
-                    (l.unknownBecause.isNotEmpty() ? " (" + l.unknownBecause + ")" : juce::String());
-    }
-
+    lines.add (firstSecondsText (m));
     if (m.nonFiniteSamples > 0)
-        text += separator + juce::String (m.nonFiniteSamples) + " invalid samples silenced";
-
-    return text;
+        lines.add (juce::String (m.nonFiniteSamples) + " invalid samples silenced");
+    return lines.joinIntoString ("\n");
 }
 
 void PlaylistPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int width, int height, bool rowIsSelected)
@@ -236,7 +325,7 @@ void PlaylistPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int widt
         return;
 
     const auto& item = *row;
-    const juce::Rectangle<float> artBox (6.0f, 4.0f, 36.0f, 36.0f);
+    const juce::Rectangle<float> artBox (6.0f, (float) (height - 36) * 0.5f, 36.0f, 36.0f);
 
     if (showAlbumArtwork)
     {
@@ -249,7 +338,7 @@ void PlaylistPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int widt
         else
         {
             g.setColour (Theme::colour (Theme::Role::background));
-            g.fillRect (6, 4, 36, 36);
+            g.fillRect (artBox);
             g.setColour (Theme::colour (Theme::Role::selectedRow));
             g.drawRect (artBox, 1.0f);
             g.setColour (accent().withAlpha ((juce::uint8) 0x66));
@@ -260,27 +349,31 @@ void PlaylistPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int widt
 
     const float textX = showAlbumArtwork ? 48.0f : 8.0f;
     const float textWidth = (float) width - textX - 8.0f;
-    const int m = height / 2;
 
     // A file that has gone since the playlist was saved stays, dimmed.
     g.setColour (item.measurement.missing ? textBase().withMultipliedAlpha (0.5f) : textBase());
-    g.setFont (juce::Font (12.0f, juce::Font::bold));
-    g.drawText (item.file.getFileName(), juce::Rectangle<float> (textX, 4.0f, textWidth, (float) (m - 2)),
+    g.setFont (juce::Font (nameFontHeight, juce::Font::bold));
+    g.drawText (item.file.getFileName(), juce::Rectangle<float> (textX, 3.0f, textWidth, 16.0f),
                 juce::Justification::left, true);
 
-    g.setFont (juce::Font (9.0f, juce::Font::plain));
-    const juce::Rectangle<float> second (textX, (float) m, textWidth, (float) (m - 4));
-    if (item.analysed)
-    {
-        g.setColour (item.measurement.error.isNotEmpty() ? Theme::colour (Theme::Role::warning)
-                                                         : textBase().withAlpha ((juce::uint8) 0x99));
-        g.drawText (describe (item), second, juce::Justification::left, true);
-    }
-    else
-    {
-        g.setColour (accent());
-        g.drawText ("[ Analyzing... ]", second, juce::Justification::left, true);
-    }
+    // The whole file's loudness, then the length and format: the figures read at a glance.
+    const auto text = rowText (item);
+    g.setFont (juce::Font (loudnessFontHeight, juce::Font::plain));
+    g.setColour (!item.analysed    ? accent()
+                 : text.unreadable ? Theme::colour (Theme::Role::warning)
+                                   : textBase().withAlpha ((juce::uint8) 0xcc));
+    g.drawText (text.loudness, juce::Rectangle<float> (textX, 19.0f, textWidth, 14.0f), juce::Justification::left,
+                true);
+
+    if (text.details.isEmpty())
+        return;
+    const juce::Font detailsFont (detailsFontHeight, juce::Font::plain);
+    g.setFont (detailsFont);
+    g.setColour (text.cutShort ? Theme::colour (Theme::Role::warning) : textBase().withAlpha ((juce::uint8) 0x99));
+    // The first seconds' level where the row is wide enough (always in the tooltip).
+    const auto withLevel = text.details + dot + text.firstSeconds;
+    g.drawText (detailsFont.getStringWidthFloat (withLevel) <= textWidth ? withLevel : text.details,
+                juce::Rectangle<float> (textX, 34.0f, textWidth, 13.0f), juce::Justification::left, true);
 }
 
 juce::String PlaylistPanel::getTooltipForRow (int row)

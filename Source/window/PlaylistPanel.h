@@ -40,8 +40,25 @@ public:
     /** Re-applies the theme's button colours and refreshes the rows. */
     void updateList();
 
-    /** The second line of a measured row, e.g. "12.50 s  |  -14.2 dB RMS  |  ...". */
+    /** Everything known of a row, each figure labelled, a line each: what its tooltip says
+        under the path. */
     static juce::String describe (const Playlist::Item& item);
+
+    /** What the row shows under the name: the whole file's loudness (or why there is
+        none), then the length, channels and rate (and that it was cut short), then the
+        first seconds' level where the row is wide enough. */
+    struct RowText
+    {
+        juce::String loudness, details, firstSeconds;
+        bool unreadable = false, cutShort = false;
+    };
+    static RowText rowText (const Playlist::Item& item);
+
+    /** "4:05", "1:02:03"; under a second "0.25 s". */
+    static juce::String durationText (double seconds);
+
+    /** The rows' height: the name and two lines of figures. */
+    static constexpr int rowHeight = 52;
 
     /** Actions of the transport buttons (and the Space key for play/pause). */
     void togglePlayPause();

@@ -125,23 +125,23 @@ TEST (AudioFileValidation, UntrustworthyHeadersAreRefusedEverywhereWithTheSameRe
     testhelpers::TempFolder temp;
     const RefusedCase cases[] = {
         // Past 1024 channels the reader itself gives up.
-        {"32768 channels", "ch32768.wav", craftWav ({.channels = 32768}), "not a readable"},
-        {"4000 channels, 8000-byte frames", "ch4000.wav", craftWav ({.channels = 4000}), "not a readable"},
+        {"32768 channels", "ch32768.wav", craftWav ({.channels = 32768}), "a damaged"},
+        {"4000 channels, 8000-byte frames", "ch4000.wav", craftWav ({.channels = 4000}), "a damaged"},
         {"65 channels", "ch65.wav", craftWav ({.channels = 65}), "more than 64 channels"},
         {"2 channels of 32768-bit samples", "wide.wav", craftWav ({.bits = 32767, .bytesPerSecond = 48000LL * 8192}),
-         "not a readable"},
-        {"AIFF with 2 channels of 32767-bit samples", "wide.aiff", craftAiff (2, 44100.0, 32767), "not a readable"},
+         "a damaged"},
+        {"AIFF with 2 channels of 32767-bit samples", "wide.aiff", craftAiff (2, 44100.0, 32767), "a damaged"},
         {"a 2.1 GHz rate", "fast.wav", craftWav ({.rate = 2100000000}), "sample rate"},
         {"64 channels at 10 MHz with a lying size", "lying.wav",
          craftWav ({.channels = 64, .rate = 10000000, .dataSizeClaim = 0xfffffff0}), "sample rate"},
-        {"a zero rate", "zero.wav", craftWav ({.rate = 0}), "not a readable"},
+        {"a zero rate", "zero.wav", craftWav ({.rate = 0}), "a damaged"},
         {"a 500 Hz rate", "slow.wav", craftWav ({.rate = 500}), "sample rate"},
-        {"8-bit float", "tiny-float.wav", craftWav ({.formatTag = 3, .bits = 8}), "not a readable"},
-        {"AIFF with 32768 channels", "ch.aiff", craftAiff (32768, 44100.0, 16), "not a readable"},
+        {"8-bit float", "tiny-float.wav", craftWav ({.formatTag = 3, .bits = 8}), "a damaged"},
+        {"AIFF with 32768 channels", "ch.aiff", craftAiff (32768, 44100.0, 16), "a damaged"},
         {"AIFF at 2.1 GHz", "fast.aiff", craftAiff (2, 2.1e9, 16), "sample rate"},
         {"AIFF at 1 MHz", "fast2.aiff", craftAiff (2, 1.0e6, 16), "sample rate"},
         {"FLAC claiming 2^36 frames", "long.flac", flacClaimingAnAbsurdLength (temp.get()), "cannot hold"},
-        {"not audio at all", "garbage.wav", juce::MemoryBlock ("RIFF....WAVE and nothing", 24), "not a readable"},
+        {"not audio at all", "garbage.wav", juce::MemoryBlock ("RIFF....WAVE and nothing", 24), "a damaged"},
     };
 
     juce::StringArray paths;
@@ -198,6 +198,64 @@ TEST (AudioFileValidation, ARecordingCutShortPlaysWhatItHolds)
     ASSERT_TRUE (m && m->readable) << (m ? m->error : "");
     EXPECT_NEAR (m->durationSeconds, 1.0, 0.001);
     EXPECT_NEAR (m->rmsDb, 20.0 * std::log10 (0.25), 0.01);
+    EXPECT_NEAR (m->claimedSeconds, 0xfffffff0 / 4.0 / 48000.0, 0.001) << "what it claims is said";
+
+    // Whole: nothing claimed beyond what is there.
+    const auto whole = craftWav ({.samples = samples});
+    file.replaceWithData (whole.getData(), whole.getSize());
+    EXPECT_EQ (measure (file)->claimedSeconds, 0.0);
+}
+
+// Each kind of damage says what is wrong, from what the file's first bytes look like.
+TEST (AudioFileValidation, EachDamageSaysWhatIsWrong)
+{
+    const auto wavWith = [] (int tag)
+    {
+        auto b = craftWav ({.formatTag = 1, .samples = std::vector<float> (64, 0.1f)});
+        static_cast<juce::uint8*> (b.getData())[20] = (juce::uint8) (tag & 0xff); // the fmt chunk's format tag
+        static_cast<juce::uint8*> (b.getData())[21] = (juce::uint8) (tag >> 8);
+        return b;
+    };
+    const auto bytes = [] (std::initializer_list<int> values, int padTo = 64)
+    {
+        juce::MemoryBlock b;
+        for (const int v : values)
+            b.append (&v, 1);
+        b.setSize ((size_t) padTo, true);
+        return b;
+    };
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock content;
+        const char* says;
+    } cases[] = {
+        {"empty.wav", {}, "the file is empty (0 bytes)"},
+        {"picture.wav", bytes ({0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a}), "a PNG picture, not audio"},
+        {"notes.mp3", juce::MemoryBlock ("These are my notes on the mix.\n", 31), "text, not audio"},
+        {"vorbis.flac", bytes ({'O', 'g', 'g', 'S', 0, 2}),
+         "an Ogg file, a format that is not supported (WAV, AIFF, FLAC and MP3 are)"},
+        {"ac3.wav", wavWith (0x2000), "a WAV file in Dolby AC-3, an encoding that is not supported"},
+        {"odd.wav", wavWith (0x1234), "a WAV file in format 0x1234, an encoding that is not supported"},
+        {"header.wav", bytes ({'R', 'I', 'F', 'F', 0xff, 0xff, 0xff, 0x7f, 'W', 'A', 'V', 'E', 'j', 'u', 'n', 'k'}, 16),
+         "a damaged WAV file (its header cannot be read)"},
+        {"frames.flac", bytes ({'f', 'L', 'a', 'C', 0, 0, 0, 0x22}, 200),
+         "a damaged FLAC file (its audio cannot be decoded)"},
+        {"mystery.aiff", bytes ({0x00, 0x01, 0x02, 0x03, 0xfe, 0x80, 0x00, 0x11}, 300),
+         "not a WAV, AIFF, FLAC or MP3 file (its contents are not recognised)"},
+    };
+    testhelpers::TempFolder temp;
+    for (const auto& c : cases)
+    {
+        const auto file = temp.getFile (c.name);
+        // (replaceWithData deletes a file for no bytes.)
+        ASSERT_TRUE (c.content.isEmpty() ? file.create().wasOk()
+                                         : file.replaceWithData (c.content.getData(), c.content.getSize()));
+        const auto m = measure (file);
+        ASSERT_TRUE (m.has_value()) << c.name;
+        EXPECT_FALSE (m->readable) << c.name;
+        EXPECT_EQ (m->error, c.says) << c.name;
+    }
 }
 
 TEST (AudioFileValidation, NonFiniteAndHugeFloatSamplesGiveFiniteFiguresAndFiniteOutput)

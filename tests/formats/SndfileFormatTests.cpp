@@ -171,5 +171,5 @@ TEST (SndfileFormat, OtherKindsOfFileNamedLikeTheFamilyAreNotGuessedAt)
     const auto m = measure (disguised);
     ASSERT_TRUE (m.has_value());
     EXPECT_FALSE (m->readable);
-    EXPECT_TRUE (m->error.contains ("not a readable"));
+    EXPECT_EQ (m->error, "a FLAC file named .wav (renamed .flac it would be read)");
 }

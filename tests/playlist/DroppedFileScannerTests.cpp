@@ -220,3 +220,27 @@ TEST (DroppedFileScanner, NamesThatAreNotUtf8AreKeptAndPlay)
     const auto again = DroppedFileScanner::scan ({juce::String (root.string())}, 1000, {}, {}, aliases);
     EXPECT_EQ (playlist.add (again.files).added, 0);
 }
+
+// A folder's files and subfolders come in the order people sort names in.
+TEST_F (DroppedFolder, NamesAreInNaturalOrder)
+{
+    const auto folder = temp.getFile ("takes");
+    for (const auto* path : {"copy_10.wav", "copy_2.wav", "Copy_3.wav", "copy_1.wav", "take 007.wav", "take 7b.wav",
+                             "take 10.wav", "mix/a.wav", "Mix 2/a.wav", "mix 10/a.wav"})
+        ASSERT_TRUE (folder.getChildFile (path).create());
+    const auto r = DroppedFileScanner::scan ({folder.getFullPathName()}, 100);
+    EXPECT_EQ (relativeNames (r.files, folder),
+               juce::StringArray ({"copy_1.wav", "copy_2.wav", "Copy_3.wav", "copy_10.wav", "take 007.wav",
+                                   "take 7b.wav", "take 10.wav", "mix/a.wav", "Mix 2/a.wav", "mix 10/a.wav"}));
+
+    const struct
+    {
+        const char *a, *b;
+        bool less;
+    } pairs[] = {{"a2", "a10", true}, {"a10", "a2", false},
+                 {"a02", "a2", true}, {"A", "a", true},
+                 {"a", "a", false},   {"x99999999999999999999999", "x100000000000000000000000", true},
+                 {"", "a", true},     {"a", "", false}};
+    for (const auto& p : pairs)
+        EXPECT_EQ (DroppedFileScanner::naturalLess (p.a, p.b), p.less) << p.a << " < " << p.b;
+}

@@ -57,37 +57,87 @@ struct PanelFixture : public ::testing::Test
 };
 } // namespace
 
-TEST (PlaylistPanelText, MeasurementLine)
+// What a row says at a glance, and its tooltip with every figure labelled.
+TEST (PlaylistPanelText, RowsReadAtAGlance)
 {
     Playlist::Item item;
     item.analysed = true;
     auto& m = item.measurement;
     m.readable = true;
-    m.durationSeconds = 12.5;
+    m.durationSeconds = 245.5;
     m.rmsDb = -14.2;
-    m.crestFactor = 11.8;
+    m.crestFactor = std::pow (10.0, 11.8 / 20.0);
     m.numChannels = 2;
     m.sampleRate = 44100.0;
-    EXPECT_EQ (PlaylistPanel::describe (item), "12.50 s  |  -14.2 dB RMS  |  Crest 11.8  |  Stereo  |  44.1 kHz");
+    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
 
-    m.numChannels = 1;
-    m.sampleRate = 48000.0;
-    m.durationSeconds = 3.5;
-    EXPECT_EQ (PlaylistPanel::describe (item), "3.50 s  |  -14.2 dB RMS  |  Crest 11.8  |  Mono  |  48.0 kHz");
-
-    m.numChannels = 6;
-    EXPECT_TRUE (PlaylistPanel::describe (item).contains ("|  6 ch  |"));
+    auto t = PlaylistPanel::rowText (item);
+    EXPECT_EQ (t.loudness, "Measuring loudness...");
+    EXPECT_EQ (t.details, "4:05" + dot + "Stereo" + dot + "44.1 kHz");
+    EXPECT_EQ (t.firstSeconds, "First 5 s: -14.2 dB RMS, crest 11.8 dB")
+        << "crest in dB, labelled as the first seconds";
 
     item.loudness = LoudnessMeasurement{-23.04, 5.2, -1.05};
-    EXPECT_TRUE (PlaylistPanel::describe (item).endsWith ("48.0 kHz  |  -23.0 LUFS  |  LRA 5.2 LU  |  -1.1 dBTP"))
-        << PlaylistPanel::describe (item);
-    item.loudness.reset();
+    item.loudnessDone = true;
+    t = PlaylistPanel::rowText (item);
+    EXPECT_EQ (t.loudness, "-23.0 LUFS" + dot + "LRA 5.2" + dot + "-1.1 dBTP");
+    EXPECT_EQ (PlaylistPanel::describe (item),
+               "Length 4:05 (245.50 s)  |  Stereo  |  44.1 kHz\n"
+               "Whole file: -23.0 LUFS integrated  |  LRA 5.2 LU  |  -1.1 dBTP true peak\n"
+               "First 5 s: -14.2 dB RMS, crest 11.8 dB");
 
+    // Silent at the start is not silent: only a file without any true peak is.
     m.silent = true;
     m.rmsDb = -std::numeric_limits<double>::infinity();
     m.crestFactor = 0.0;
-    EXPECT_EQ (PlaylistPanel::describe (item),
-               juce::String::fromUTF8 ("3.50 s  |  Silent  |  Crest \xe2\x80\x93  |  6 ch  |  48.0 kHz"));
+    t = PlaylistPanel::rowText (item);
+    EXPECT_EQ (t.loudness, "-23.0 LUFS" + dot + "LRA 5.2" + dot + "-1.1 dBTP");
+    EXPECT_EQ (t.firstSeconds, "First 5 s: silent");
+    item.loudness =
+        LoudnessMeasurement{-std::numeric_limits<double>::infinity(), 0.0, -std::numeric_limits<double>::infinity()};
+    EXPECT_EQ (PlaylistPanel::rowText (item).loudness, "Silent throughout");
+
+    // Layouts, short files, hours, a file cut short.
+    const struct
+    {
+        double seconds, claimed;
+        int channels;
+        const char* details;
+    } cases[] = {
+        {0.25, 0.0, 1, "0.25 s  \xc2\xb7  Mono  \xc2\xb7  44.1 kHz"},
+        {3723.9, 0.0, 6, "1:02:03  \xc2\xb7  6 ch  \xc2\xb7  44.1 kHz"},
+        {1.5, 600.0, 2, "Cut short: 0:01 of 10:00  \xc2\xb7  Stereo  \xc2\xb7  44.1 kHz"},
+    };
+    for (const auto& c : cases)
+    {
+        m.durationSeconds = c.seconds;
+        m.claimedSeconds = c.claimed;
+        m.numChannels = c.channels;
+        t = PlaylistPanel::rowText (item);
+        EXPECT_EQ (t.details, juce::String::fromUTF8 (c.details));
+        EXPECT_EQ (t.cutShort, c.claimed > 0.0);
+    }
+    EXPECT_TRUE (PlaylistPanel::describe (item).contains ("Cut short: 1.50 s of the 600.00 s its header claims"));
+
+    item.analysed = false;
+    EXPECT_EQ (PlaylistPanel::rowText (item).loudness, "[ Analyzing... ]");
+}
+
+// At the default width the whole file's loudness, range and true peak fit on the row,
+// their worst case included.
+TEST (PlaylistPanelText, TheLoudnessLineFitsAtTheDefaultWidth)
+{
+    Playlist::Item item;
+    item.analysed = true;
+    item.measurement.readable = true;
+    item.measurement.sampleRate = 192000.0;
+    item.measurement.numChannels = 64;
+    item.measurement.durationSeconds = 35999.0;
+    item.loudness = LoudnessMeasurement{-70.0, 40.5, -60.5};
+    const auto t = PlaylistPanel::rowText (item);
+    const float room = 250.0f - 48.0f - 8.0f;
+    EXPECT_LE (juce::Font (10.0f).getStringWidthFloat (t.loudness), room) << t.loudness;
+    EXPECT_LE (juce::Font (9.0f).getStringWidthFloat (t.details), room) << t.details;
 }
 
 TEST_F (PanelFixture, PreviousAndNextWrapAndKeepThePlayingState)

@@ -459,8 +459,7 @@ TEST_F (EditorFixture, AnUnreadableSelectionSaysWhyAndLeavesNothingLoaded)
 
     processor.getPlayback().select (1, true);
     testhelpers::pumpMessages (20);
-    EXPECT_EQ (editor->importSection.modeLabel.getText(),
-               "Cannot read bad.wav: not a readable WAV, AIFF, FLAC or MP3 file");
+    EXPECT_EQ (editor->importSection.modeLabel.getText(), "Cannot read bad.wav: text, not audio");
     EXPECT_EQ (editor->importSection.modeLabel.findColour (juce::Label::textColourId),
                Theme::colour (Theme::Role::warning));
     EXPECT_FALSE (editor->importSection.playButton.isEnabled());
