@@ -26,6 +26,8 @@ constexpr int margin = 15, playlistWidth = 250, columnGap = 15, bottomPanelHeigh
 constexpr int widthBeforePlaylistNarrows = 950, minPlaylistWidth = 200;
 // Narrower than this beside the controls' column, the import section goes above them.
 constexpr int importSectionMinWidth = 360;
+// What a window's frame and title take beyond its content, fitting a size into a screen.
+constexpr int windowFrameWidth = 16, windowFrameHeight = 48;
 
 bool isAcceptedPath (const juce::String& path)
 {
@@ -92,6 +94,8 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
         storeSettings();
     };
     meterPanel.onSettingsChanged = [this] { storeSettings(); };
+
+    titleBar.onFullScreenClicked = [this] { toggleFullScreen(); };
 
     titleBar.onThemeClicked = [this]
     {
@@ -243,9 +247,54 @@ void PelkaDravishAudioProcessorEditor::applySettings (const ViewSettings& v)
     Theme::setWindowTheme (*this, v.lightTheme);
     updateThemeColors();
 
-    setSize (v.windowWidth, v.windowHeight);
+    // A size saved on a larger screen is fitted into this one, so the controls stay in reach.
+    auto size = juce::Point<int> (v.windowWidth, v.windowHeight);
+    if (const auto area = screenUserArea())
+        size = fittedSize (size, *area);
+    setSize (size.x, size.y);
     resized();
     applyingSettings = false;
+}
+
+juce::Point<int> PelkaDravishAudioProcessorEditor::fittedSize (juce::Point<int> saved, juce::Rectangle<int> area)
+{
+    return {juce::jmax (ViewSettings::minWidth, juce::jmin (saved.x, area.getWidth() - windowFrameWidth)),
+            juce::jmax (ViewSettings::minHeight, juce::jmin (saved.y, area.getHeight() - windowFrameHeight))};
+}
+
+std::optional<juce::Rectangle<int>> PelkaDravishAudioProcessorEditor::screenUserArea() const
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display == nullptr || display->userArea.isEmpty())
+        return std::nullopt;
+    return display->userArea;
+}
+
+void PelkaDravishAudioProcessorEditor::toggleFullScreen()
+{
+    auto* window = findParentComponentOfClass<juce::DocumentWindow>();
+    if (window == nullptr)
+        return;
+
+    if (!window->isFullScreen())
+    {
+        // The screen's size may exceed what a project keeps: the limits widen for it.
+        sizeBeforeFullScreen = juce::Point<int> (getWidth(), getHeight());
+        const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds());
+        const auto screen = display != nullptr ? display->totalArea : getBounds();
+        setResizeLimits (ViewSettings::minWidth, ViewSettings::minHeight,
+                         juce::jmax (ViewSettings::maxWidth, screen.getWidth()),
+                         juce::jmax (ViewSettings::maxHeight, screen.getHeight()));
+        window->setFullScreen (true);
+        return;
+    }
+
+    const auto size = std::exchange (sizeBeforeFullScreen, std::nullopt);
+    window->setFullScreen (false);
+    setResizeLimits (ViewSettings::minWidth, ViewSettings::minHeight, ViewSettings::maxWidth, ViewSettings::maxHeight);
+    if (size)
+        setSize (size->x, size->y);
 }
 
 void PelkaDravishAudioProcessorEditor::showDbRange()
@@ -288,8 +337,9 @@ void PelkaDravishAudioProcessorEditor::storeSettings()
     Theme::useFor (*this);
     v.lightTheme = Theme::isLightTheme;
     v.importPanelShown = visualiserControls.isImportPanelShown();
-    v.windowWidth = getWidth();
-    v.windowHeight = getHeight();
+    // Full screen is not a size to keep: the size it came from is.
+    v.windowWidth = sizeBeforeFullScreen ? sizeBeforeFullScreen->x : getWidth();
+    v.windowHeight = sizeBeforeFullScreen ? sizeBeforeFullScreen->y : getHeight();
     v.peakHold = titleBar.peakHoldButton.getToggleState();
     v.peakDecayDbPerSecond = peakDecay;
     v.spectrum = spectrum.getEngine().getSettings();
@@ -350,6 +400,16 @@ int PelkaDravishAudioProcessorEditor::playlistWidthFor (int windowWidth)
 
 void PelkaDravishAudioProcessorEditor::resized()
 {
+    // Full screen left another way (the window manager): the usual limits again.
+    if (sizeBeforeFullScreen)
+        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>();
+            window != nullptr && !window->isFullScreen())
+        {
+            sizeBeforeFullScreen.reset();
+            setResizeLimits (ViewSettings::minWidth, ViewSettings::minHeight, ViewSettings::maxWidth,
+                             ViewSettings::maxHeight);
+        }
+
     titleBar.setBounds (0, 0, getWidth(), TitleBar::height);
 
     auto area = getLocalBounds().reduced (margin).withTrimmedTop (TitleBar::height - margin);

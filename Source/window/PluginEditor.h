@@ -2,6 +2,8 @@
 // range, the visualiser controls and the import section, refreshed by a 16 ms tick.
 #pragma once
 
+#include <optional>
+
 #include "audio/PluginProcessor.h"
 #include "look/PelkaLookAndFeel.h"
 #include "views/OscilloscopeComponent.h"
@@ -73,6 +75,20 @@ private:
     void fitHostWindow();
     /** The playlist's column at a window width. */
     static int playlistWidthFor (int windowWidth);
+
+public:
+    /** A saved window size made to fit a screen's free area (the window's frame and the
+        desktop's panels left out), never below the minimum. */
+    static juce::Point<int> fittedSize (juce::Point<int> saved, juce::Rectangle<int> screenUserArea);
+
+    /** The stand-alone window fills its screen (beyond the largest size a project keeps)
+        and comes back to the size it had. A plug-in's window is its host's. */
+    void toggleFullScreen();
+
+private:
+    /** The free area of the screen the window is on (or the main one), if there is a screen. */
+    std::optional<juce::Rectangle<int>> screenUserArea() const;
+    std::optional<juce::Point<int>> sizeBeforeFullScreen;
 
     bool applyingSettings = true; // until the saved settings are applied: construction must not overwrite them
     juce::uint32 appliedSettingsSerial = 0;

@@ -75,8 +75,8 @@ TitleBar::TitleBar()
 
     fullscreenButton.onClick = [this]
     {
-        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
-            window->setFullScreen (!window->isFullScreen());
+        if (onFullScreenClicked)
+            onFullScreenClicked();
     };
     themeButton.onClick = [this]
     {

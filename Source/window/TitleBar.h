@@ -26,6 +26,8 @@ public:
     std::function<void()> onSpectrumClicked;
     /** Called when the user shows or hides the meters. */
     std::function<void()> onMetersClicked;
+    /** The full-screen button: the window decides what full screen means for it. */
+    std::function<void()> onFullScreenClicked;
 
     /** The views stand still on their picture while the audio passes on. */
     bool isFrozen() const { return freezeButton.getToggleState(); }

@@ -646,8 +646,15 @@ TEST_F (SyncTest, RenderingNeverAllocatesLocksOrReadsInAnyMode)
         });
     player.pause();
     step ([] (int) {});
+    // On into a queued file (the loop queues the file itself), then to the end.
+    ASSERT_TRUE (player.queueNext (coded).wasOk());
+    pause (50);
     player.seek (9.9);
     player.play();
+    step ([] (int) {});
+    EXPECT_GT (player.getPositionSeconds(), 0.0);
+    EXPECT_LT (player.getPositionSeconds(), 1.0) << "went on into the queued file";
+    player.seek (9.9);
     step ([] (int) {});
 
     // An offline render under DAW sync, which waits for the read-ahead after each jump.

@@ -1089,3 +1089,51 @@ TEST (ImportSectionTime, ElapsedAndTotalAsMinutesAndSeconds)
     for (const auto& c : cases)
         EXPECT_EQ (ImportSection::timeText (c.elapsed, c.total, c.paused), c.shown) << c.shown;
 }
+
+// A size saved on a larger screen is fitted into the one the window opens on.
+TEST (EditorWindowSize, ASavedSizeIsFittedIntoTheScreen)
+{
+    const struct
+    {
+        juce::Point<int> saved;
+        juce::Rectangle<int> screen;
+        juce::Point<int> fitted;
+    } cases[] = {
+        {{1600, 1200}, {0, 0, 1920, 1050}, {1600, 1002}}, // a 1080-line screen with a panel
+        {{950, 800}, {0, 0, 1920, 1050}, {950, 800}},
+        {{1600, 1200}, {0, 0, 1280, 720}, {1264, 672}},
+        {{1600, 1200}, {0, 0, 600, 400}, {ViewSettings::minWidth, ViewSettings::minHeight}}, // never below the minimum
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Editor::fittedSize (c.saved, c.screen), c.fitted) << c.screen.toString();
+}
+
+// Full screen fills the screen, past the largest size a project keeps, and comes back to
+// the size it left; the project keeps that size, not the screen's.
+TEST_F (EditorFixture, FullScreenFillsTheScreenAndComesBack)
+{
+    juce::Component screen;
+    screen.setSize (1920, 1080);
+    juce::DocumentWindow window ("PelkaDravish", juce::Colours::black, juce::DocumentWindow::allButtons, false);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (editor.get(), true);
+    window.setResizable (true, false);
+    screen.addAndMakeVisible (window);
+    editor->setSize (1000, 700);
+
+    editor->titleBar.fullscreenButton.triggerClick();
+    testhelpers::pumpMessages (10);
+    EXPECT_TRUE (window.isFullScreen());
+    EXPECT_EQ (window.getBounds(), screen.getLocalBounds());
+    EXPECT_EQ (editor->getWidth(),
+               window.getContentComponentBorder().subtractedFrom (window.getLocalBounds()).getWidth());
+    EXPECT_GT (editor->getWidth(), ViewSettings::maxWidth);
+    EXPECT_EQ (processor.getViewSettings().windowWidth, 1000);
+
+    editor->titleBar.fullscreenButton.triggerClick();
+    testhelpers::pumpMessages (10);
+    EXPECT_FALSE (window.isFullScreen());
+    EXPECT_EQ (editor->getWidth(), 1000);
+    EXPECT_EQ (editor->getHeight(), 700);
+    window.clearContentComponent();
+}
