@@ -1,6 +1,7 @@
 // Drops of 10 000 and 100 000 files: how long the message thread is held by the drop,
-// until every row is listed and until every file is measured; and one paint of the
-// playlist panel with 100 000 rows against the same panel with 10.
+// until every row is listed and until every file is measured; one paint of the
+// playlist panel with 100 000 rows against the same panel with 10; and removing every
+// row of 100 000 (select all, Delete) and undoing it.
 #include "audio/PluginProcessor.h"
 #include "window/PlaylistPanel.h"
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+
+#include <malloc.h>
 
 namespace
 {
@@ -132,7 +135,82 @@ void BM_PanelPaint (benchmark::State& state)
         benchmark::DoNotOptimize (image.getPixelAt (10, 10));
     }
 }
+/** The heap the process has in use (what it allocated and has not freed). */
+double residentMegabytes()
+{
+    return (double) mallinfo2().uordblks / (1024.0 * 1024.0);
+}
+
+void BM_RemoveAllRows (benchmark::State& state)
+{
+    const int rows = (int) state.range (0);
+    juce::AudioFormatManager formats;
+    Playlist playlist;
+    FilePlayer player (formats);
+    PlaylistPlayback playback (playlist, player);
+    PlaylistPanel panel (playlist, playback, player);
+    panel.setBounds (0, 0, 250, 700);
+
+    juce::Array<juce::File> files;
+    for (int i = 0; i < rows; ++i)
+        files.add (
+            juce::File ("/nonexistent/folder-" + juce::String (i / 1000) + "/take-" + juce::String (i) + ".wav"));
+    const double before = residentMegabytes();
+    playlist.add (files);
+    for (int i = 0; i < rows; ++i)
+    {
+        AudioFileMeasurement m;
+        m.readable = true;
+        m.durationSeconds = 1.0;
+        playlist.storeMeasurement (i, files[i], m, {});
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    const double listed = residentMegabytes();
+    double removeMs = 0.0, deliveredMs = 0.0, undoMs = 0.0, removed = 0.0, forgotten = 0.0;
+
+    for (auto _ : state)
+    {
+        // As the user does it: Ctrl+A in the list, then Delete; the call returns to the
+        // message loop, which then delivers the change to the list.
+        panel.listBox.selectRangeOfRows (0, rows);
+        double t0 = nowMs();
+        panel.listBox.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+        removeMs = nowMs() - t0;
+        t0 = nowMs();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        deliveredMs = nowMs() - t0;
+        if (playlist.size() != 0)
+            state.SkipWithError ("rows left");
+        removed = residentMegabytes();
+
+        t0 = nowMs();
+        panel.undoRemoval();
+        undoMs = nowMs() - t0;
+        if (playlist.size() != rows)
+            state.SkipWithError ("undo did not restore every row");
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    // What the rows held once no undo keeps them: the next removal replaces the undo.
+    panel.clearList();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    playlist.add ({juce::File ("/nonexistent/one more.wav")});
+    const double t0 = nowMs();
+    playlist.remove ({0});
+    const double replaceMs = nowMs() - t0;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    forgotten = residentMegabytes();
+
+    state.counters["remove_ms"] = removeMs;
+    state.counters["removal_freeing_the_undo_ms"] = replaceMs;
+    state.counters["delivered_ms"] = deliveredMs;
+    state.counters["undo_ms"] = undoMs;
+    state.counters["rows_heap_MB"] = listed - before;
+    state.counters["kept_for_undo_heap_MB"] = removed - before;
+    state.counters["undo_replaced_heap_MB"] = forgotten - before;
+}
 } // namespace
 
+BENCHMARK (BM_RemoveAllRows)->Arg (100000)->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_DropFolder)->Arg (10000)->Arg (100000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PanelPaint)->Arg (10)->Arg (100000)->Unit (benchmark::kMillisecond);

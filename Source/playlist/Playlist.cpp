@@ -109,7 +109,7 @@ void Playlist::clear()
         items.clear();
         itemKeys.clear();
         keys.clear();
-        removed.clear();
+        removed = {};
         selected = -1;
         firstUnmeasured = 0;
         firstWithoutLoudness = 0;
@@ -122,8 +122,7 @@ void Playlist::clear()
 
 int Playlist::remove (std::vector<int> rows)
 {
-    std::vector<RemovedRow> taken;
-    std::vector<RemovedRow> previous;
+    Removal taken, previous;
     {
         const juce::ScopedLock sl (lock);
         std::sort (rows.begin(), rows.end());
@@ -134,53 +133,64 @@ int Playlist::remove (std::vector<int> rows)
         if (rows.empty())
             return 0;
 
-        // One pass: the kept rows move down over the gaps.
-        taken.reserve (rows.size());
-        size_t next = 0, write = 0;
-        int newSelected = selected;
-        for (size_t read = 0; read < items.size(); ++read)
+        if (rows.size() == items.size())
         {
-            if (next < rows.size() && (int) read == rows[next])
-            {
-                ++next;
-                if ((int) read == selected)
-                    newSelected = -1;
-                else if ((int) read < selected && newSelected >= 0)
-                    --newSelected;
-                keys.erase (itemKeys[read]);
-                taken.push_back ({(int) read, std::move (itemKeys[read]), std::move (items[read])});
-                continue;
-            }
-            if (write != read)
-            {
-                items[write] = std::move (items[read]);
-                itemKeys[write] = std::move (itemKeys[read]);
-            }
-            ++write;
+            // Every row: the containers move whole.
+            taken.everything = true;
+            taken.indices = std::move (rows);
+            taken.items = std::exchange (items, {});
+            taken.itemKeys = std::exchange (itemKeys, {});
+            taken.keys = std::exchange (keys, {});
+            if (selected >= 0)
+                selectionChanged = true;
+            selected = -1;
         }
-        items.resize (write);
-        itemKeys.resize (write);
-        if (items.empty())
+        else
         {
-            // Nothing left: give the memory back rather than keep the capacity.
-            std::vector<Item>().swap (items);
-            std::vector<std::string>().swap (itemKeys);
-            std::unordered_set<std::string>().swap (keys);
+            // One pass: the kept rows move down over the gaps.
+            taken.items.reserve (rows.size());
+            taken.itemKeys.reserve (rows.size());
+            size_t next = 0, write = 0;
+            int newSelected = selected;
+            for (size_t read = 0; read < items.size(); ++read)
+            {
+                if (next < rows.size() && (int) read == rows[next])
+                {
+                    ++next;
+                    if ((int) read == selected)
+                        newSelected = -1;
+                    else if ((int) read < selected && newSelected >= 0)
+                        --newSelected;
+                    keys.erase (itemKeys[read]);
+                    taken.items.push_back (std::move (items[read]));
+                    taken.itemKeys.push_back (std::move (itemKeys[read]));
+                    continue;
+                }
+                if (write != read)
+                {
+                    items[write] = std::move (items[read]);
+                    itemKeys[write] = std::move (itemKeys[read]);
+                }
+                ++write;
+            }
+            items.resize (write);
+            itemKeys.resize (write);
+            taken.indices = std::move (rows);
+            if (newSelected != selected)
+                selectionChanged = true;
+            selected = newSelected;
         }
-        if (newSelected != selected)
-            selectionChanged = true;
-        selected = newSelected;
         firstUnmeasured = firstWithoutLoudness = 0;
         advanceCursors();
         previous = std::exchange (removed, std::move (taken));
     }
-    // The rows an earlier removal kept are freed outside the lock.
-    previous.clear();
+    // What an earlier removal kept is freed outside the lock.
+    previous = {};
 
     contentChanged = true;
     triggerAsyncUpdate();
     const juce::ScopedLock sl (lock);
-    return (int) removed.size();
+    return (int) removed.indices.size();
 }
 
 std::vector<int> Playlist::missingOrUnreadableRows() const
@@ -196,54 +206,63 @@ std::vector<int> Playlist::missingOrUnreadableRows() const
 int Playlist::getNumUndoableRows() const
 {
     const juce::ScopedLock sl (lock);
-    return (int) removed.size();
+    return (int) removed.indices.size();
 }
 
 int Playlist::undoRemoval()
 {
     int restored = 0;
+    Removal undone;
     {
         const juce::ScopedLock sl (lock);
-        if (removed.empty())
+        if (removed.indices.empty())
             return 0;
+        undone = std::exchange (removed, {});
 
-        // Merge: each removed row goes back to its old index among the rows now there
-        // (in ascending order, so earlier ones are in place when later ones arrive).
-        std::vector<Item> merged;
-        std::vector<std::string> mergedKeys;
-        merged.reserve (items.size() + removed.size());
-        mergedKeys.reserve (items.size() + removed.size());
-        size_t kept = 0;
-        int newSelected = selected;
-        for (auto& row : removed)
+        if (undone.everything && items.empty())
         {
-            while ((int) merged.size() < row.index && kept < items.size())
+            // Nothing was added since: the containers move back whole.
+            items = std::move (undone.items);
+            itemKeys = std::move (undone.itemKeys);
+            keys = std::move (undone.keys);
+            restored = (int) items.size();
+        }
+        else
+        {
+            // Merge: each removed row goes back to its old index among the rows now there
+            // (in ascending order, so earlier ones are in place when later ones arrive).
+            std::vector<Item> merged;
+            std::vector<std::string> mergedKeys;
+            merged.reserve (items.size() + undone.items.size());
+            mergedKeys.reserve (items.size() + undone.items.size());
+            size_t kept = 0;
+            int newSelected = selected;
+            const auto keep = [&]
             {
                 if ((int) kept == selected)
                     newSelected = (int) merged.size();
                 merged.push_back (std::move (items[kept]));
                 mergedKeys.push_back (std::move (itemKeys[kept]));
                 ++kept;
+            };
+            for (size_t k = 0; k < undone.indices.size(); ++k)
+            {
+                while ((int) merged.size() < undone.indices[k] && kept < items.size())
+                    keep();
+                if (!keys.insert (undone.itemKeys[k]).second)
+                    continue; // added again since
+                merged.push_back (std::move (undone.items[k]));
+                mergedKeys.push_back (std::move (undone.itemKeys[k]));
+                ++restored;
             }
-            if (!keys.insert (row.key).second)
-                continue; // added again since
-            merged.push_back (std::move (row.item));
-            mergedKeys.push_back (std::move (row.key));
-            ++restored;
+            while (kept < items.size())
+                keep();
+            items = std::move (merged);
+            itemKeys = std::move (mergedKeys);
+            if (newSelected != selected)
+                selectionChanged = true;
+            selected = newSelected;
         }
-        for (; kept < items.size(); ++kept)
-        {
-            if ((int) kept == selected)
-                newSelected = (int) merged.size();
-            merged.push_back (std::move (items[kept]));
-            mergedKeys.push_back (std::move (itemKeys[kept]));
-        }
-        items = std::move (merged);
-        itemKeys = std::move (mergedKeys);
-        removed.clear();
-        if (newSelected != selected)
-            selectionChanged = true;
-        selected = newSelected;
         firstUnmeasured = firstWithoutLoudness = 0;
         advanceCursors();
     }

@@ -133,14 +133,18 @@ private:
     int firstUnmeasured = 0; // every row before it is measured
     int firstWithoutLoudness = 0;
 
-    // The last removal: the rows taken out with their keys and where they were.
-    struct RemovedRow
+    // The last removal: the rows taken out, their keys and where they were (ascending).
+    // A removal of every row moves the containers whole, so it and its undo take no time
+    // whatever the size.
+    struct Removal
     {
-        int index;
-        std::string key;
-        Item item;
+        std::vector<int> indices;
+        std::vector<Item> items;
+        std::vector<std::string> itemKeys;
+        std::unordered_set<std::string> keys; // all the keys, when every row went
+        bool everything = false;
     };
-    std::vector<RemovedRow> removed;
+    Removal removed;
 
     std::atomic<bool> contentChanged{false}, selectionChanged{false};
     juce::ListenerList<Listener> listeners;

@@ -388,8 +388,13 @@ TEST_F (PlaylistFiles, RemovingKeepsOrderSelectionAndMeasurementsAndUndoPutsRows
     // A removal of everything, then undo; clear forgets what undo would restore.
     EXPECT_EQ (playlist.remove ({0, 1, 2}), 3);
     EXPECT_EQ (playlist.size(), 0);
+    EXPECT_EQ (playlist.add ({wav}).added, 1) << "its key went with it";
+    EXPECT_EQ (playlist.undoRemoval(), 2) << "a.wav is there again already";
+    EXPECT_EQ (namesOf (playlist.getItems()), juce::StringArray ({"a.wav", "c.flac", "b.MP3"}));
+    EXPECT_EQ (playlist.remove ({2, 1, 0}), 3);
     EXPECT_EQ (playlist.undoRemoval(), 3);
     EXPECT_EQ (playlist.size(), 3);
+    EXPECT_EQ (playlist.add ({flac, wav, mp3}).duplicates, 3) << "the keys came back";
     playlist.remove ({0});
     playlist.clear();
     EXPECT_EQ (playlist.undoRemoval(), 0);
