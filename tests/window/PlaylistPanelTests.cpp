@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 juce::MouseEvent doubleClickOn (juce::Component& c)
@@ -274,4 +276,50 @@ TEST (PlaylistPanelEmpty, SaysFilesCanBeDroppedAndButtonsExplainThemselves)
     for (auto* b :
          {&panel.playPauseButton, &panel.stopButton, &panel.previousButton, &panel.nextButton, &panel.revealButton})
         EXPECT_TRUE (b->getTooltip().isNotEmpty()) << b->getButtonText();
+}
+
+// The row menu: removal of the rows selected (or the row clicked), of every missing and
+// unreadable row, of the whole list, and the undo, each enabled only when it can act.
+TEST_F (PanelFixture, TheRowMenuRemovesAndUndoes)
+{
+    testhelpers::pumpMessages (20);
+    const auto itemsOf = [] (const juce::PopupMenu& menu)
+    {
+        std::map<int, std::pair<juce::String, bool>> items;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID != 0)
+                items[it.getItem().itemID] = {it.getItem().text, it.getItem().isEnabled};
+        return items;
+    };
+
+    auto items = itemsOf (panel->menuFor (1));
+    EXPECT_EQ (items[PlaylistPanel::removeItem], std::make_pair (juce::String ("Remove"), true));
+    EXPECT_FALSE (items[PlaylistPanel::removeUnreadableItem].second) << "nothing is unreadable yet";
+    EXPECT_FALSE (items[PlaylistPanel::undoItem].second);
+    EXPECT_TRUE (panel->listBox.isRowSelected (1)) << "a right click outside the selection selects that row";
+
+    panel->listBox.selectRow (2, false, false);
+    EXPECT_EQ (itemsOf (panel->menuFor (2))[PlaylistPanel::removeItem].first, "Remove 2 Rows");
+    panel->menuItemChosen (PlaylistPanel::removeItem, 2);
+    EXPECT_EQ (playlist.size(), 1);
+    items = itemsOf (panel->menuFor (0));
+    EXPECT_EQ (items[PlaylistPanel::undoItem], std::make_pair (juce::String ("Undo Removal of 2 Rows"), true));
+    panel->menuItemChosen (PlaylistPanel::undoItem, 0);
+    EXPECT_EQ (playlist.size(), 3);
+
+    // A row whose file went: "Remove Missing and Unreadable" takes it alone.
+    AudioFileMeasurement gone;
+    gone.missing = true;
+    gone.error = "the file is missing";
+    playlist.storeMeasurement (1, playlist.getItem (1)->file, gone, {});
+    EXPECT_TRUE (itemsOf (panel->menuFor (0))[PlaylistPanel::removeUnreadableItem].second);
+    panel->menuItemChosen (PlaylistPanel::removeUnreadableItem, 0);
+    ASSERT_EQ (playlist.size(), 2);
+    EXPECT_EQ (playlist.getItem (1)->file.getFileName(), "c.wav");
+
+    panel->menuItemChosen (PlaylistPanel::clearItem, 0);
+    EXPECT_EQ (playlist.size(), 0);
+    EXPECT_FALSE (player.isLoaded());
+    panel->menuItemChosen (PlaylistPanel::undoItem, 0);
+    EXPECT_EQ (playlist.size(), 2);
 }
