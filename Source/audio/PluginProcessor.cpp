@@ -14,6 +14,12 @@ PelkaDravishAudioProcessor::PelkaDravishAudioProcessor() :
 
 PelkaDravishAudioProcessor::~PelkaDravishAudioProcessor() = default;
 
+namespace
+{
+// The reference's block buffer holds at least this many frames, whatever the host announces.
+constexpr int minReferenceBlock = 4096;
+} // namespace
+
 //==============================================================================
 bool PelkaDravishAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -29,6 +35,9 @@ bool PelkaDravishAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
 void PelkaDravishAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     filePlayer.prepare (sampleRate, samplesPerBlock);
+    referencePlayer.prepare (sampleRate, samplesPerBlock);
+    referenceSwitch.prepare (sampleRate);
+    referenceAudio.setSize (2, juce::jmax (samplesPerBlock, minReferenceBlock));
     analysisQueue.reset();
     liveMeter.prepare (sampleRate);
 }
@@ -46,6 +55,21 @@ void PelkaDravishAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
     // With a file loaded its audio (or silence) replaces the input.
     filePlayer.render (buffer, getPlayHead(), isNonRealtime());
+
+    // With a reference loaded, the switch chooses (and crossfades) between that and it. A
+    // block longer than the host announced is taken in parts, each after the first running
+    // on from the one before.
+    if (referencePlayer.isLoaded() && buffer.getNumChannels() > 0)
+        for (int done = 0; done < numSamples;)
+        {
+            const int n = juce::jmin (numSamples - done, referenceAudio.getNumSamples());
+            juce::AudioBuffer<float> reference (referenceAudio.getArrayOfWritePointers(), 2, n);
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), juce::jmin (2, buffer.getNumChannels()),
+                                           done, n);
+            referencePlayer.render (reference, done == 0 ? getPlayHead() : nullptr, isNonRealtime());
+            referenceSwitch.process (part, reference, n);
+            done += n;
+        }
 
     if (numSamples > 0 && buffer.getNumChannels() > 0)
     {

@@ -6,10 +6,12 @@
 #include "analysis/LiveMeter.h"
 #include "audio/AnalysisSampleQueue.h"
 #include "audio/FilePlayer.h"
+#include "audio/ReferenceSwitch.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistImporter.h"
 #include "playlist/PlaylistMetadataAnalyzer.h"
 #include "playlist/PlaylistPlayback.h"
+#include "playlist/ReferenceComparison.h"
 #include "state/PluginState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -63,6 +65,9 @@ public:
     PlaylistImporter& getImporter() { return importer; }
     PlaylistPlayback& getPlayback() { return playback; }
     PlaylistMetadataAnalyzer& getAnalyser() { return analyser; }
+    /** The mix against a reference row: which is heard, and the loudness match. */
+    ReferenceComparison& getComparison() { return comparison; }
+    FilePlayer& getReferencePlayer() { return referencePlayer; }
 
     /** The window's settings, kept here so they outlive the window and are saved. */
     ViewSettings getViewSettings() const;
@@ -82,6 +87,10 @@ private:
     PlaylistImporter importer{playlist};
     PlaylistPlayback playback{playlist, filePlayer};
     PlaylistMetadataAnalyzer analyser{playlist};
+    FilePlayer referencePlayer{formats};
+    ReferenceSwitch referenceSwitch;
+    juce::AudioBuffer<float> referenceAudio; // the reference's block, sized in prepareToPlay
+    ReferenceComparison comparison{playlist, referencePlayer, referenceSwitch, liveMeter, filePlayer};
 
     /** The restored playlist and selection until they are listed and applied: a state
         asked for meanwhile gives them back, not the part listed so far. */

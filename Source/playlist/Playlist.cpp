@@ -193,6 +193,31 @@ int Playlist::remove (std::vector<int> rows)
     return (int) removed.indices.size();
 }
 
+bool Playlist::setReference (int index)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (index < -1 || index >= (int) items.size())
+            return false;
+        for (auto& item : items)
+            item.reference = false;
+        if (index >= 0)
+            items[(size_t) index].reference = true;
+    }
+    contentChanged = true;
+    triggerAsyncUpdate();
+    return true;
+}
+
+int Playlist::getReferenceIndex() const
+{
+    const juce::ScopedLock sl (lock);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].reference)
+            return (int) i;
+    return -1;
+}
+
 std::vector<int> Playlist::missingOrUnreadableRows() const
 {
     const juce::ScopedLock sl (lock);
@@ -218,6 +243,10 @@ int Playlist::undoRemoval()
         if (removed.indices.empty())
             return 0;
         undone = std::exchange (removed, {});
+        // A reference marked since the removal stays the one.
+        if (std::any_of (items.begin(), items.end(), [] (const Item& i) { return i.reference; }))
+            for (auto& item : undone.items)
+                item.reference = false;
 
         if (undone.everything && items.empty())
         {

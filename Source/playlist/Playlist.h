@@ -42,6 +42,7 @@ public:
         juce::Image artwork;
         bool loudnessDone = false;                   // tried, whether or not it could be measured
         std::optional<LoudnessMeasurement> loudness; // of the whole file
+        bool reference = false;                      // the row the mix is compared with
     };
 
     /** What one addition did. */
@@ -90,6 +91,11 @@ public:
         shifts with the rows before it, or goes (-1) if it was taken out. Returns how many
         were removed. */
     int remove (std::vector<int> rows);
+
+    /** Marks the row the mix is compared with (-1: none); at most one row is. Out-of-range
+        rows are refused. The mark moves with its row, and goes and comes back with it. */
+    bool setReference (int index);
+    int getReferenceIndex() const;
 
     /** The rows whose file was found missing or unreadable. */
     std::vector<int> missingOrUnreadableRows() const;

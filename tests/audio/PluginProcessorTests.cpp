@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ebur128.h>
+
 #include <iostream>
 #include <thread>
 
@@ -515,4 +517,162 @@ TEST (LiveMeters, AFilePlayedThroughReadsItsWholeFileLoudness)
     const auto live = p.getLiveMeter().figures().integrated;
     std::cout << "whole file " << whole->integratedLufs << " LUFS, played through " << live << " LUFS\n";
     EXPECT_NEAR (live, whole->integratedLufs, 0.1);
+}
+
+//==============================================================================
+// The mix against a reference row: switched without a click, within 10 ms, nothing
+// allocated, locked or read on the audio thread; matched in loudness.
+namespace
+{
+/** Renders `seconds` (at 48 kHz) of a host signal through the processor in blocks of 512,
+    calling `atBlock` before each; returns the left output. */
+std::vector<float> render (Processor& p, double seconds, const std::function<float (juce::int64)>& host,
+                           const std::function<void (int)>& atBlock = {},
+                           testhelpers::AllocationCounts* counts = nullptr)
+{
+    constexpr int n = 512;
+    std::vector<float> out;
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, n);
+    for (int b = 0; b < (int) (seconds * 48000.0) / n; ++b)
+    {
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, host ((juce::int64) b * n + i));
+        if (atBlock)
+            atBlock (b);
+        {
+            testhelpers::ScopedAllocationCounter counter;
+            p.processBlock (buffer, midi);
+            if (counts != nullptr)
+                *counts += counter.get();
+        }
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+    }
+    return out;
+}
+
+/** Integrated loudness by libebur128, another tool than the meters, of a mono-in-both signal. */
+double ebuIntegrated (const std::vector<float>& x, double rate)
+{
+    auto* state = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
+    std::vector<float> interleaved (x.size() * 2);
+    for (size_t i = 0; i < x.size(); ++i)
+        interleaved[2 * i] = interleaved[2 * i + 1] = x[i];
+    ebur128_add_frames_float (state, interleaved.data(), x.size());
+    double lufs = 0.0;
+    ebur128_loudness_global (state, &lufs);
+    ebur128_destroy (&state);
+    return lufs;
+}
+} // namespace
+
+TEST (ReferenceComparison, SwitchesWithoutAClickAndNothingOnTheAudioThread)
+{
+    testhelpers::TempFolder temp;
+    constexpr double rate = 48000.0;
+    const auto file = temp.getFile ("reference.wav");
+    ASSERT_TRUE (testhelpers::writeAudioFile (
+        file,
+        testhelpers::makeBuffer (2, (int) (4 * rate),
+                                 [] (int, int i) { return 0.3f * (float) std::sin (2.0 * M_PI * 1500.0 * i / rate); }),
+        rate, 32));
+
+    Processor p;
+    p.prepareToPlay (rate, 512);
+    p.setNonRealtime (true); // the reference's beginning is decoded before the block that needs it
+    p.getPlaylist().add ({file});
+    auto& comparison = p.getComparison();
+    ASSERT_TRUE (comparison.setReference (0));
+    EXPECT_EQ (p.getPlaylist().getReferenceIndex(), 0);
+    comparison.setMatching (false);
+
+    const auto mix = [] (juce::int64 i) { return 0.5f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) i / rate); };
+    render (p, 0.1, mix); // warmed
+    testhelpers::AllocationCounts counts;
+    const int toReference = 40, toMix = 120;
+    const auto out = render (
+        p, 1.5, mix,
+        [&] (int b)
+        {
+            if (b == toReference || b == toMix)
+                comparison.toggle();
+        },
+        &counts);
+
+    const double ownStep = 0.5 * 2.0 * M_PI * 1000.0 / rate;
+    double largest = 0.0;
+    for (size_t i = 1; i < out.size(); ++i)
+        largest = std::max (largest, (double) std::abs (out[i] - out[i - 1]));
+    EXPECT_LE (largest, ownStep + 1.0e-5);
+
+    // Within 10 ms of the block it was asked in: the reference alone, from its start; then the mix again.
+    const int within = (int) (0.010 * rate);
+    const int refStart = toReference * 512;
+    for (int i = refStart + within; i < toMix * 512; ++i)
+        ASSERT_NEAR (out[(size_t) i], 0.3f * (float) std::sin (2.0 * M_PI * 1500.0 * (i - refStart) / rate), 1.0e-4)
+            << "frame " << i;
+    for (int i = toMix * 512 + within; i < (int) out.size(); ++i)
+        ASSERT_EQ (out[(size_t) i], 0.5f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) i / rate)) << "frame " << i;
+
+    if (testhelpers::countingAvailable())
+    {
+        EXPECT_EQ (counts.allocations, 0);
+        EXPECT_EQ (counts.locks, 0);
+        EXPECT_EQ (counts.fileReads, 0);
+    }
+
+    // Heard again, it goes on from where it was.
+    comparison.toggle();
+    const auto again = render (p, 0.1, mix);
+    const auto heardFor = toMix * 512 - refStart;
+    EXPECT_NEAR (again.back(), 0.3f * (float) std::sin (2.0 * M_PI * 1500.0 * (heardFor + 0.1 * rate - 1) / rate),
+                 1e-3);
+}
+
+TEST (ReferenceComparison, TheReferencePlaysAtTheMixsLoudness)
+{
+    testhelpers::TempFolder temp;
+    constexpr double rate = 48000.0;
+    const auto file = temp.getFile ("quiet reference.wav");
+    juce::Random rng (17);
+    ASSERT_TRUE (testhelpers::writeAudioFile (
+        file,
+        testhelpers::makeBuffer (2, (int) (20 * rate), [&] (int, int) { return 0.05f * (rng.nextFloat() - 0.5f); }),
+        rate, 32));
+
+    Processor p;
+    p.prepareToPlay (rate, 512);
+    p.setNonRealtime (true);
+    p.getPlaylist().add ({file});
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return p.getPlaylist().getItem (0)->loudnessDone; }, 20000))
+        << "the background analyser measures the whole file";
+    p.getPlayback().clear(); // the first row was loaded in place of the input: the host's mix again
+    auto& comparison = p.getComparison();
+    ASSERT_TRUE (comparison.setReference (0));
+    ASSERT_TRUE (comparison.isMatching()) << "on by default";
+
+    // The mix: louder noise shaped by a slow swell, counted by the meters for 10 s.
+    juce::Random mixRng (3);
+    const auto mixSignal = [&] (juce::int64 i)
+    { return (0.3f + 0.1f * (float) std::sin ((double) i / rate)) * (mixRng.nextFloat() - 0.5f); };
+    const auto mixOut = render (p, 10.0, mixSignal);
+    const double mixLufs = ebuIntegrated (mixOut, rate);
+
+    comparison.toggle();
+    const auto gain = comparison.matchingGainDb();
+    ASSERT_TRUE (gain.has_value());
+    auto heard = render (p, 10.0, mixSignal);
+    heard.erase (heard.begin(), heard.begin() + (int) (0.05 * rate)); // past the switch
+    const double referenceLufs = ebuIntegrated (heard, rate);
+    EXPECT_NEAR (referenceLufs, mixLufs, 0.1) << "matched by " << *gain << " dB";
+    std::cout << "mix " << mixLufs << " LUFS, reference heard at " << referenceLufs << " LUFS (gain " << *gain
+              << " dB)\n";
+
+    comparison.setMatching (false);
+    comparison.toggle();
+    comparison.toggle();
+    heard = render (p, 5.0, mixSignal);
+    heard.erase (heard.begin(), heard.begin() + (int) (0.05 * rate));
+    EXPECT_LT (ebuIntegrated (heard, rate), mixLufs - 10.0) << "unmatched, it plays as it is";
 }

@@ -60,7 +60,8 @@ TEST (ReferenceSwitch, SwitchesWithoutAStepAndWithinTenMilliseconds)
             const int blockStart = switchAt / block * block, backStart = backAt / block * block;
             const int within = (int) std::ceil (0.010 * rate);
             for (int i = blockStart + within; i < backStart; ++i)
-                ASSERT_NEAR (out[(size_t) i], g * 0.3f * (float) std::sin (2.0 * M_PI * 1500.0 * i / rate + 1.0), 1.0e-5)
+                ASSERT_NEAR (out[(size_t) i], g * 0.3f * (float) std::sin (2.0 * M_PI * 1500.0 * i / rate + 1.0),
+                             1.0e-5)
                     << rate << " Hz, frame " << i;
             for (int i = backStart + within; i < frames; ++i)
                 ASSERT_EQ (out[(size_t) i], 0.5f * (float) std::sin (2.0 * M_PI * 1000.0 * i / rate))
@@ -73,8 +74,8 @@ TEST (ReferenceSwitch, SwitchesWithoutAStepAndWithinTenMilliseconds)
 TEST (ReferenceSwitch, TheGainIsHeldWithinItsRange)
 {
     ReferenceSwitch s;
-    for (const auto& [asked, held] : std::vector<std::pair<float, float>>{
-             {6.0f, 6.0f}, {-40.0f, -24.0f}, {100.0f, 24.0f}, {std::nanf (""), 0.0f}})
+    for (const auto& [asked, held] :
+         std::vector<std::pair<float, float>>{{6.0f, 6.0f}, {-40.0f, -24.0f}, {100.0f, 24.0f}, {std::nanf (""), 0.0f}})
     {
         s.setReferenceGainDb (asked);
         EXPECT_EQ (s.getReferenceGainDb(), held) << asked;
