@@ -55,6 +55,6 @@ configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELKA_SANITIZER=thread 
     -DPELKA_BUILD_PLUGIN=OFF -DPELKA_BUILD_BENCHMARKS=OFF
 cmake --build build-tsan -j "$JOBS" --target PelkaDravishTests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp" \
-    ctest --test-dir build-tsan -j 1 -R 'Concurrency|DawSync|PlaylistMetadataAnalyzer|PlayerTest|SyncTest|FilePlayer|FileMode|Importing|Playback|PluginStateInProcessor|LiveMeters'
+    ctest --test-dir build-tsan -j 1 -R 'Concurrency|DawSync|PlaylistMetadataAnalyzer|PlayerTest|SyncTest|FilePlayer|FileMode|Importing|Playback|PluginStateInProcessor|LiveMeters|ReferenceComparison'
 
 echo "== all test runs passed"

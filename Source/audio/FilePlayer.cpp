@@ -532,11 +532,13 @@ void FilePlayer::install (std::unique_ptr<Session> next)
         oldQueued.reset (queued.exchange (nullptr));
     }
 
-    // A render that picked up the old session finishes within one block.
+    // A render that picked up the old session (or looked at the queued one) finishes within
+    // one block.
     while (audioUsers.load() != 0)
         std::this_thread::yield();
 
     delete old;
+    oldQueued.reset();
     wakeReadAhead();
 }
 
@@ -581,6 +583,9 @@ juce::Result FilePlayer::queueNext (const juce::File& file)
         const std::lock_guard<std::mutex> lock (producerMutex);
         session.reset (queued.exchange (session.release())); // the one replaced, freed below
     }
+    // A render may be looking at the one replaced.
+    while (audioUsers.load() != 0)
+        std::this_thread::yield();
     session.reset();
     startReadAhead();
     wakeReadAhead();
@@ -589,8 +594,14 @@ juce::Result FilePlayer::queueNext (const juce::File& file)
 
 void FilePlayer::unqueueNext()
 {
-    const std::lock_guard<std::mutex> lock (producerMutex);
-    delete queued.exchange (nullptr);
+    std::unique_ptr<Session> old;
+    {
+        const std::lock_guard<std::mutex> lock (producerMutex);
+        old.reset (queued.exchange (nullptr));
+    }
+    // A render may be looking at it.
+    while (audioUsers.load() != 0)
+        std::this_thread::yield();
 }
 
 juce::File FilePlayer::getQueuedFile() const
@@ -785,10 +796,12 @@ bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* 
         // The file ends within this block and another is queued: it goes on from its
         // first frame right after the last one (the previous one is freed by the
         // read-ahead, which runs again only once it has been).
+        // It stays queued (so the read-ahead decodes it) until its beginning is there or the
+        // wait gives up; the message thread frees a queued session only once no render runs.
         Session* following = nullptr;
         int first = n, advanceBy = n;
         if (!synced && playing && s->playPosition >= 0 && s->playPosition + n > s->length && retired.load() == nullptr)
-            if ((following = queued.exchange (nullptr)) != nullptr)
+            if ((following = queued.load()) != nullptr)
                 first = (int) (s->length - s->playPosition);
 
         // A render that is not real time (an export, a freewheeling bounce) waits for the
@@ -802,6 +815,12 @@ bool FilePlayer::render (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* 
             const auto started = juce::Time::getMillisecondCounterHiRes();
             while (!decoded() && juce::Time::getMillisecondCounterHiRes() - started < offlineWaitLimitMs)
                 std::this_thread::sleep_for (std::chrono::microseconds (50));
+        }
+
+        if (auto* expected = following; following != nullptr && !queued.compare_exchange_strong (expected, nullptr))
+        {
+            following = nullptr; // replaced meanwhile: this file ends here
+            first = n;
         }
 
         if (!s->consume (buffer, 0, first))

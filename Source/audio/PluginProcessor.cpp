@@ -132,17 +132,20 @@ void PelkaDravishAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
     c.playThrough = playback.isPlayingThrough();
     c.loop = playback.isLooping();
     c.importFolder = playback.getImportFolder();
+    c.matchReferenceLoudness = comparison.isMatching();
 
     if (const auto restored = restoreInProgress())
     {
         c.paths = restored->paths;
         c.selected = restored->selected;
+        c.reference = restored->reference;
     }
     else
     {
         for (const auto& item : playlist.getItems())
             c.paths.add (item.file.getFullPathName());
         c.selected = playlist.getSelectedIndex();
+        c.reference = playlist.getReferenceIndex();
     }
     destData = PluginState::write (c);
 }
@@ -169,14 +172,19 @@ void PelkaDravishAudioProcessor::setStateInformation (const void* data, int size
     playback.setImportFolder (c.importFolder);
 
     // The files are listed (and then measured) on the import thread, however many there are.
-    const auto restorePlaylist = [this, paths = c.paths, selected = c.selected, generation]
+    const auto restorePlaylist = [this, paths = c.paths, selected = c.selected, reference = c.reference,
+                                  match = c.matchReferenceLoudness, generation]
     {
         playback.clear();
+        comparison.setReference (-1);
+        comparison.setMatching (match);
         playlist.clear();
         if (!paths.isEmpty())
         {
             importer.restore (paths);
             playback.selectWhenListed (selected);
+            if (reference >= 0)
+                comparison.setReferenceWhenListed (reference);
         }
         queuedGeneration = generation;
     };

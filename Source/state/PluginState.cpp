@@ -204,6 +204,8 @@ juce::MemoryBlock write (const Contents& c)
     playlist->setAttribute ("dawSync", c.dawSync);
     playlist->setAttribute ("playThrough", c.playThrough);
     playlist->setAttribute ("loop", c.loop);
+    playlist->setAttribute ("reference", c.reference);
+    playlist->setAttribute ("matchReferenceLoudness", c.matchReferenceLoudness);
     if (c.importFolder.isNotEmpty())
         playlist->setAttribute ("importFolder", c.importFolder);
     for (const auto& path : c.paths)
@@ -252,6 +254,8 @@ std::optional<Contents> read (const void* data, int size)
             folder.length() <= maxPathLength && juce::File::isAbsolutePath (folder) && !folder.containsChar (0))
             c.importFolder = folder;
         const int savedSelection = playlist->getIntAttribute ("selected", -1);
+        const int savedReference = playlist->getIntAttribute ("reference", -1);
+        c.matchReferenceLoudness = playlist->getBoolAttribute ("matchReferenceLoudness", true);
         for (int index = 0; index < collected.itemPaths.size() && c.paths.size() < maxPaths; ++index)
         {
             const auto& path = collected.itemPaths.getReference (index);
@@ -259,6 +263,8 @@ std::optional<Contents> read (const void* data, int size)
                 continue;
             if (index == savedSelection)
                 c.selected = c.paths.size();
+            if (index == savedReference)
+                c.reference = c.paths.size();
             c.paths.add (path);
         }
         // The saved row was left out or never existed: the first row, as after a drop.

@@ -54,7 +54,9 @@ struct Contents
     int selected = -1;
     bool dawSync = false;
     bool playThrough = true, loop = false; // what follows the end of a file
-    juce::String importFolder;             // where "Import File..." opens; empty for the default
+    int reference = -1;                    // the row the mix is compared with
+    bool matchReferenceLoudness = true;
+    juce::String importFolder; // where "Import File..." opens; empty for the default
 };
 
 juce::MemoryBlock write (const Contents& contents);

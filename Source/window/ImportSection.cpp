@@ -11,7 +11,7 @@ namespace
 // and the status line on a row of its own, wide enough for a file's name.
 constexpr int groupInset = 10, captionHeight = 10, buttonRowHeight = 25, transportRowHeight = 26, statusRowHeight = 18;
 constexpr int importWidth = 110, clearWidth = 90, syncWidth = 125, buttonGap = 5;
-constexpr int playWidth = 70, sliderInset = 2, timeWidth = 112;
+constexpr int playWidth = 70, sliderInset = 2, timeWidth = 112, referenceWidth = 62;
 
 juce::Colour fromHex (const char* argb)
 {
@@ -21,9 +21,16 @@ juce::Colour fromHex (const char* argb)
 
 const juce::String ImportSection::liveModeText ("Mode: Live Input (Hardware / DAW)");
 
-ImportSection::ImportSection (FilePlayer& f, PlaylistPlayback& p, PlaylistImporter& i) :
-    player (f), playback (p), importer (i)
+ImportSection::ImportSection (FilePlayer& f, PlaylistPlayback& p, PlaylistImporter& i, ReferenceComparison& c) :
+    player (f), playback (p), importer (i), comparison (c)
 {
+    referenceButton.setClickingTogglesState (false);
+    referenceButton.onClick = [this]
+    {
+        comparison.toggle();
+        refreshReference();
+    };
+
     importGroup.setText ("Audio File Source / Offline Import");
 
     importButton.onClick = [this] { chooseFile(); };
@@ -67,8 +74,9 @@ ImportSection::ImportSection (FilePlayer& f, PlaylistPlayback& p, PlaylistImport
     modeLabel.setBorderSize ({0, 2, 0, 2});
     modeLabel.setMinimumHorizontalScale (1.0f);
 
-    for (auto* c : std::initializer_list<juce::Component*>{&importGroup, &importButton, &clearButton, &dawSyncButton,
-                                                           &playButton, &positionSlider, &timeLabel, &modeLabel})
+    for (auto* c :
+         std::initializer_list<juce::Component*>{&importGroup, &importButton, &clearButton, &dawSyncButton, &playButton,
+                                                 &referenceButton, &positionSlider, &timeLabel, &modeLabel})
         addAndMakeVisible (*c);
 
     update();
@@ -88,6 +96,7 @@ void ImportSection::resized()
 
     auto transportRow = inner.removeFromTop (transportRowHeight);
     playButton.setBounds (transportRow.removeFromLeft (playWidth));
+    referenceButton.setBounds (transportRow.removeFromLeft (referenceWidth).withTrimmedLeft (buttonGap));
     timeLabel.setBounds (transportRow.removeFromRight (timeWidth));
     positionSlider.setBounds (transportRow.reduced (sliderInset));
 
@@ -183,6 +192,36 @@ void ImportSection::refresh()
     positionSlider.setValue (valid ? position / length : 0.0, juce::dontSendNotification);
 }
 
+void ImportSection::refreshReference()
+{
+    const bool loaded = comparison.getReferenceRow() >= 0 && comparison.getNotice().isEmpty();
+    const bool heard = comparison.isReferenceHeard();
+    // Only when it changes: the tick must not allocate.
+    if (const int state = (loaded ? 2 : 0) + (heard ? 1 : 0); state == shownReference)
+        return;
+    else
+        shownReference = state;
+
+    referenceButton.setEnabled (loaded);
+    referenceButton.setToggleState (heard, juce::dontSendNotification);
+    referenceButton.setButtonText (heard ? "B: Ref" : "A: Mix");
+    if (!loaded)
+    {
+        referenceButton.setTooltip ("A/B against a reference: choose \"Use as Reference\" in a playlist row's menu");
+        return;
+    }
+    // The match is worked out as the reference comes in: its figure then.
+    juce::String tip =
+        heard ? "The reference is heard: back to the mix (R)" : "Hear the reference row instead of the mix (R)";
+    if (const auto gain = comparison.isMatching() ? comparison.matchingGainDb() : std::nullopt)
+        tip << "; it plays " << (*gain >= 0.0f ? "+" : "") << juce::String (*gain, 1)
+            << " dB to match the mix's integrated loudness";
+    else
+        tip << (comparison.isMatching() ? "; matched once both loudness figures are known"
+                                        : "; not matched in loudness");
+    referenceButton.setTooltip (tip);
+}
+
 void ImportSection::setHostTransportAvailable (bool available)
 {
     hostTransport = available;
@@ -272,6 +311,10 @@ void ImportSection::updateColours()
 
     playButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::accent, 0x33));
     playButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
+    referenceButton.setColour (juce::TextButton::buttonColourId, Theme::colour (Role::button));
+    referenceButton.setColour (juce::TextButton::textColourOffId, Theme::colour (Role::foreground));
+    referenceButton.setColour (juce::TextButton::buttonOnColourId, Theme::colour (Role::accent));
+    referenceButton.setColour (juce::TextButton::textColourOnId, Theme::colour (Role::onAccentText));
     timeLabel.setColour (juce::Label::textColourId, Theme::colour (Role::foreground, 0xb3));
 
     positionSlider.setColour (juce::Slider::thumbColourId, Theme::colour (Role::accent));

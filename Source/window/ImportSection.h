@@ -6,6 +6,7 @@
 #include "audio/FilePlayer.h"
 #include "playlist/PlaylistImporter.h"
 #include "playlist/PlaylistPlayback.h"
+#include "playlist/ReferenceComparison.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,7 +15,8 @@
 class ImportSection : public juce::Component
 {
 public:
-    ImportSection (FilePlayer& player, PlaylistPlayback& playback, PlaylistImporter& importer);
+    ImportSection (FilePlayer& player, PlaylistPlayback& playback, PlaylistImporter& importer,
+                   ReferenceComparison& comparison);
 
     void resized() override;
 
@@ -42,11 +44,14 @@ public:
 
     juce::GroupComponent importGroup;
     juce::TextButton importButton{"Import File..."}, clearButton{"Clear File"}, dawSyncButton{"DAW Sync: OFF"},
-        playButton{"Play"};
+        playButton{"Play"}, referenceButton{"A: Mix"};
     juce::Slider positionSlider;
     juce::Label timeLabel, modeLabel;
 
     static const juce::String liveModeText;
+
+    /** The A/B switch's caption and tooltip for what is heard (the tick). */
+    void refreshReference();
 
 private:
     void chooseFile();
@@ -54,8 +59,10 @@ private:
     FilePlayer& player;
     PlaylistPlayback& playback;
     PlaylistImporter& importer;
+    ReferenceComparison& comparison;
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool hostTransport = true;
+    int shownReference = -1;
     std::tuple<juce::int64, juce::int64, bool> shownTime{-1, -1, false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImportSection)

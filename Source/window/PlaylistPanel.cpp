@@ -17,6 +17,7 @@ constexpr int stripHeight = 35, optionsHeight = 22, cellPadding = 2;
 constexpr int playThroughParts = 80, loopParts = 48, removeParts = 72;
 // The row's three lines.
 constexpr float nameFontHeight = 12.0f, loudnessFontHeight = 10.0f, detailsFontHeight = 9.0f;
+constexpr float referenceBadgeWidth = 28.0f;
 
 juce::Colour textBase()
 {
@@ -31,7 +32,8 @@ juce::Colour accent()
 const juce::String PlaylistPanel::playSymbol = juce::String::fromUTF8 ("\xe2\x96\xb6");
 const juce::String PlaylistPanel::pauseSymbol = juce::String::fromUTF8 ("\xe2\x8f\xb8");
 
-PlaylistPanel::PlaylistPanel (Playlist& p, PlaylistPlayback& b, FilePlayer& f) : playlist (p), playback (b), player (f)
+PlaylistPanel::PlaylistPanel (Playlist& p, PlaylistPlayback& b, FilePlayer& f, ReferenceComparison* c) :
+    playlist (p), playback (b), player (f), comparison (c)
 {
     playlist.addListener (this);
     addAndMakeVisible (listBox);
@@ -352,9 +354,21 @@ void PlaylistPanel::paintListBoxItem (int rowNumber, juce::Graphics& g, int widt
 
     // A file that has gone since the playlist was saved stays, dimmed.
     g.setColour (item.measurement.missing ? textBase().withMultipliedAlpha (0.5f) : textBase());
+    auto nameArea = juce::Rectangle<float> (textX, 3.0f, textWidth, 16.0f);
+    if (item.reference)
+    {
+        // The reference row: a badge at the end of its name line.
+        const auto badge = nameArea.removeFromRight (referenceBadgeWidth).reduced (0.0f, 2.0f);
+        nameArea.removeFromRight (4.0f);
+        g.setColour (accent());
+        g.fillRoundedRectangle (badge, 3.0f);
+        g.setColour (Theme::colour (Theme::Role::onAccentText));
+        g.setFont (juce::Font (9.0f, juce::Font::bold));
+        g.drawText ("REF", badge, juce::Justification::centred, false);
+        g.setColour (item.measurement.missing ? textBase().withMultipliedAlpha (0.5f) : textBase());
+    }
     g.setFont (juce::Font (nameFontHeight, juce::Font::bold));
-    g.drawText (item.file.getFileName(), juce::Rectangle<float> (textX, 3.0f, textWidth, 16.0f),
-                juce::Justification::left, true);
+    g.drawText (item.file.getFileName(), nameArea, juce::Justification::left, true);
 
     // The whole file's loudness, then the length and format: the figures read at a glance.
     const auto text = rowText (item);
@@ -415,6 +429,14 @@ juce::PopupMenu PlaylistPanel::menuFor (int row)
                   undoable > 0 ? "Undo Removal of " + juce::String (undoable) + (undoable == 1 ? " Row" : " Rows")
                                : juce::String ("Undo Removal"),
                   undoable > 0);
+    if (comparison != nullptr)
+    {
+        menu.addSeparator();
+        const auto item = playlist.getItem (row);
+        menu.addItem (referenceItem, "Use as Reference", item.has_value(), item && item->reference);
+        menu.addItem (matchItem, "Match Reference Loudness", playlist.getReferenceIndex() >= 0,
+                      comparison->isMatching());
+    }
     menu.addSeparator();
     menu.addItem (revealItem, "Show in File Manager", playlist.getItem (row).has_value());
     menu.addItem (artworkItem, "Show Album Artwork", true, showAlbumArtwork);
@@ -443,6 +465,23 @@ void PlaylistPanel::menuItemChosen (int item, int row)
         break;
     case artworkItem:
         toggleArtworkColumn();
+        break;
+    case referenceItem:
+        if (comparison == nullptr)
+            break;
+        if (playlist.getReferenceIndex() == row)
+            comparison->setReference (-1);
+        else
+        {
+            // The mix is what the plug-in outputs otherwise: the host's signal, not this row.
+            if (playlist.getSelectedIndex() == row)
+                playback.clear();
+            comparison->setReference (row);
+        }
+        break;
+    case matchItem:
+        if (comparison != nullptr)
+            comparison->setMatching (!comparison->isMatching());
         break;
     default:
         break;

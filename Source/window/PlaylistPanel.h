@@ -6,6 +6,7 @@
 #include "audio/FilePlayer.h"
 #include "playlist/Playlist.h"
 #include "playlist/PlaylistPlayback.h"
+#include "playlist/ReferenceComparison.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +16,9 @@ class PlaylistPanel : public juce::Component,
                       private Playlist::Listener
 {
 public:
-    PlaylistPanel (Playlist& playlist, PlaylistPlayback& playback, FilePlayer& player);
+    /** Without a comparison the row menu has no reference items. */
+    PlaylistPanel (Playlist& playlist, PlaylistPlayback& playback, FilePlayer& player,
+                   ReferenceComparison* comparison = nullptr);
     ~PlaylistPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -87,7 +90,9 @@ public:
         clearItem,
         undoItem,
         revealItem,
-        artworkItem
+        artworkItem,
+        referenceItem,
+        matchItem
     };
     juce::PopupMenu menuFor (int row);
     void menuItemChosen (int item, int row);
@@ -107,6 +112,7 @@ private:
     Playlist& playlist;
     PlaylistPlayback& playback;
     FilePlayer& player;
+    ReferenceComparison* comparison;
     bool showsPause = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlaylistPanel)

@@ -40,9 +40,9 @@ bool isAcceptedPath (const juce::String& path)
 
 PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravishAudioProcessor& p) :
     juce::AudioProcessorEditor (&p), audioProcessor (p),
-    playlistPanel (p.getPlaylist(), p.getPlayback(), p.getFilePlayer()),
-    importSection (p.getFilePlayer(), p.getPlayback(), p.getImporter()), meterPanel (p.getLiveMeter()),
-    drainLeft ((size_t) maxPairsPerTick), drainRight ((size_t) maxPairsPerTick)
+    playlistPanel (p.getPlaylist(), p.getPlayback(), p.getFilePlayer(), &p.getComparison()),
+    importSection (p.getFilePlayer(), p.getPlayback(), p.getImporter(), p.getComparison()),
+    meterPanel (p.getLiveMeter()), drainLeft ((size_t) maxPairsPerTick), drainRight ((size_t) maxPairsPerTick)
 {
     // Every font the window resolves comes from the embedded typefaces; typefaces
     // resolved before (through another look) must not linger in JUCE's cache.
@@ -518,6 +518,7 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
     }
 
     importSection.refresh();
+    importSection.refreshReference();
     playlistPanel.refresh();
 }
 
@@ -543,6 +544,12 @@ bool PelkaDravishAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     {
         const double step = key.getKeyCode() == juce::KeyPress::leftKey ? -seekStepSeconds : seekStepSeconds;
         player.seek (juce::jlimit (0.0, player.getLengthSeconds(), player.getPositionSeconds() + step));
+        return true;
+    }
+    if (key == juce::KeyPress ('r'))
+    {
+        audioProcessor.getComparison().toggle();
+        importSection.refreshReference();
         return true;
     }
     // The rest as the playlist takes them.

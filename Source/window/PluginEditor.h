@@ -32,7 +32,8 @@ public:
     void timerCallback() override;
     /** The window's keys, wherever the focus is (unless a text field takes them): Space
         plays or pauses, up and down go to the previous and next row, left and right seek
-        by seekStepSeconds, Ctrl+Z undoes the last removal of rows. */
+        by seekStepSeconds, R switches between the mix and the reference, Ctrl+Z undoes the
+        last removal of rows. */
     bool keyPressed (const juce::KeyPress& key) override;
     static constexpr double seekStepSeconds = 5.0;
 

@@ -38,6 +38,8 @@ PluginState::Contents sample()
     c.dawSync = true;
     c.playThrough = false;
     c.loop = true;
+    c.reference = 2;
+    c.matchReferenceLoudness = false;
     c.importFolder = juce::String::fromUTF8 ("/m\xc3\xbasica/refs & \"bounces\"");
     return c;
 }
@@ -83,6 +85,8 @@ TEST (PluginState, EverythingComesBackAsItWasSaved)
     EXPECT_TRUE (read->dawSync);
     EXPECT_FALSE (read->playThrough);
     EXPECT_TRUE (read->loop);
+    EXPECT_EQ (read->reference, 2);
+    EXPECT_FALSE (read->matchReferenceLoudness);
     EXPECT_EQ (read->importFolder, saved.importFolder);
 
     const auto empty = PluginState::write ({});

@@ -88,7 +88,8 @@ TEST_F (EditorFixture, DefaultLayoutWithTheImportPanelShown)
         {&editor->importSection.dawSyncButton, {495, 700, 120, 25}},
         {&editor->importSection.modeLabel, {290, 751, 355, 18}}, // its own row: a file name fits
         {&editor->importSection.playButton, {290, 725, 70, 26}},
-        {&editor->importSection.positionSlider, {362, 727, 169, 22}},
+        {&editor->importSection.referenceButton, {365, 725, 57, 26}},
+        {&editor->importSection.positionSlider, {424, 727, 107, 22}},
         {&editor->importSection.timeLabel, {533, 725, 112, 26}},
         {&editor->dbRangeSlider, {900, 60, 35, 610}},
         {&editor->oscilloscope, {280, 52, 620, 206}},
@@ -1136,4 +1137,61 @@ TEST_F (EditorFixture, FullScreenFillsTheScreenAndComesBack)
     EXPECT_EQ (editor->getWidth(), 1000);
     EXPECT_EQ (editor->getHeight(), 700);
     window.clearContentComponent();
+}
+
+// A row made the reference from its menu: marked, the A/B switch and the R key hear it,
+// the choice comes back with the project.
+TEST_F (PlaylistWindowFixture, ARowMadeTheReferenceIsHeardWithTheSwitchAndKept)
+{
+    processor.getPlayback().addAndLoad (files);
+    testhelpers::pumpMessages (20);
+    auto& panel = editor->playlistPanel;
+    editor->timerCallback();
+    EXPECT_FALSE (editor->importSection.referenceButton.isEnabled()) << "no reference yet";
+
+    panel.menuFor (0);
+    panel.menuItemChosen (PlaylistPanel::referenceItem, 0);
+    auto& comparison = processor.getComparison();
+    EXPECT_EQ (processor.getPlaylist().getReferenceIndex(), 0);
+    EXPECT_TRUE (processor.getPlaylist().getItem (0)->reference);
+    EXPECT_FALSE (processor.getFilePlayer().isLoaded()) << "the row played as the mix is the reference now";
+    EXPECT_TRUE (processor.getReferencePlayer().isLoaded());
+    editor->timerCallback();
+    EXPECT_TRUE (editor->importSection.referenceButton.isEnabled());
+    EXPECT_EQ (editor->importSection.referenceButton.getButtonText(), "A: Mix");
+
+    editor->importSection.referenceButton.triggerClick();
+    testhelpers::pumpMessages (10);
+    EXPECT_TRUE (comparison.isReferenceHeard());
+    editor->timerCallback();
+    EXPECT_EQ (editor->importSection.referenceButton.getButtonText(), "B: Ref");
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('r')));
+    EXPECT_FALSE (comparison.isReferenceHeard());
+
+    // Marked in the list: the badge's accent in the row's name line.
+    juce::Image row (juce::Image::ARGB, 250, PlaylistPanel::rowHeight, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (row);
+        panel.paintListBoxItem (0, g, 250, PlaylistPanel::rowHeight, false);
+    }
+    EXPECT_EQ (row.getPixelAt (250 - 8 - 2, 10), Theme::colour (Theme::Role::accent));
+
+    panel.menuItemChosen (PlaylistPanel::matchItem, 0);
+    EXPECT_FALSE (comparison.isMatching());
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    Processor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_TRUE (restored.getImporter().waitUntilIdle (5000));
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil ([&] { return restored.getReferencePlayer().isLoaded(); }));
+    EXPECT_EQ (restored.getPlaylist().getReferenceIndex(), 0);
+    EXPECT_FALSE (restored.getComparison().isMatching());
+
+    // Its row removed: nothing to compare with, the mix is heard.
+    comparison.toggle();
+    processor.getPlayback().remove ({0});
+    testhelpers::pumpMessages (20);
+    EXPECT_FALSE (processor.getReferencePlayer().isLoaded());
+    EXPECT_FALSE (comparison.isReferenceHeard());
 }
