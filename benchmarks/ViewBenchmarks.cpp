@@ -1,9 +1,13 @@
 // The views at their size in the editor's default layout (620 x 206): one 16 ms
 // tick of 48 kHz stereo noise pushed in, one paint with live-looking data, one
 // waterfall row. Baselines: a plain copy of the tick, and filling the view's area.
+#include "analysis/ReferenceSpectrum.h"
+#include "formats/AudioFileValidation.h"
 #include "views/OscilloscopeComponent.h"
 #include "views/SpectrumComponent.h"
 #include "views/WaterfallComponent.h"
+
+#include "helpers/TestAudioFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -207,3 +211,43 @@ BENCHMARK (BM_OscilloscopePaint);
 BENCHMARK (BM_OscilloscopePaintNoise);
 BENCHMARK (BM_SpectrumPaint);
 BENCHMARK (BM_WaterfallPaint);
+
+//==============================================================================
+// A reference's whole-file average: a 5-minute stereo WAV, from opening it to the curve,
+// under the default analysis, the longest transform and multi-resolution (1/3 octave).
+namespace
+{
+const juce::File& fiveMinuteFile()
+{
+    static testhelpers::TempFolder temp;
+    static const juce::File file = []
+    {
+        const auto f = temp.getFile ("five minutes.wav");
+        juce::Random rng (1);
+        const auto audio =
+            testhelpers::makeBuffer (2, 48000 * 300, [&] (int, int) { return 0.3f * (rng.nextFloat() - 0.5f); });
+        testhelpers::writeAudioFile (f, audio, 48000.0, 24);
+        return f;
+    }();
+    return file;
+}
+
+void BM_ReferenceSpectrumFiveMinutes (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    AudioFileValidation::registerFormats (formats);
+    SpectrumEngine::Settings settings;
+    settings.transformSize = (int) state.range (0);
+    settings.smoothingOctaves = 1.0f / 3.0f;
+    const auto& file = fiveMinuteFile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (ReferenceSpectrum::compute (formats, file, settings));
+}
+} // namespace
+
+BENCHMARK (BM_ReferenceSpectrumFiveMinutes)
+    ->Arg (2048)
+    ->Arg (32768)
+    ->Arg (SpectrumEngine::multiResolution)
+    ->Iterations (3)
+    ->Unit (benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analysis/LiveMeter.h"
+#include "analysis/ReferenceSpectrum.h"
 #include "audio/AnalysisSampleQueue.h"
 #include "audio/FilePlayer.h"
 #include "audio/ReferenceSwitch.h"
@@ -68,6 +69,8 @@ public:
     /** The mix against a reference row: which is heard, and the loudness match. */
     ReferenceComparison& getComparison() { return comparison; }
     FilePlayer& getReferencePlayer() { return referencePlayer; }
+    /** Whole-file average spectra of references, kept per file and settings. */
+    ReferenceSpectrum& getReferenceSpectrum() { return referenceSpectrum; }
 
     /** The window's settings, kept here so they outlive the window and are saved. */
     ViewSettings getViewSettings() const;
@@ -91,6 +94,7 @@ private:
     ReferenceSwitch referenceSwitch;
     juce::AudioBuffer<float> referenceAudio; // the reference's block, sized in prepareToPlay
     ReferenceComparison comparison{playlist, referencePlayer, referenceSwitch, liveMeter, filePlayer};
+    ReferenceSpectrum referenceSpectrum{formats};
 
     /** The restored playlist and selection until they are listed and applied: a state
         asked for meanwhile gives them back, not the part listed so far. */

@@ -24,9 +24,49 @@ void SpectrumComponent::pointsChanged()
     const auto n = (size_t) engine.size();
     peakDbL.assign (n, SpectrumEngine::floorDb);
     peakDbR.assign (n, SpectrumEngine::floorDb);
-    for (auto* points : {&pointsL, &pointsR, &peakPointsL, &peakPointsR})
+    for (auto* points :
+         {&pointsL, &pointsR, &peakPointsL, &peakPointsR, &referencePointsL, &referencePointsR, &differencePoints})
         points->resize (n);
+
+    // The mix's long-term average: the same points, every frame weighing the same.
+    auto averaged = engine.getSettings();
+    averaged.averaging = SpectrumEngine::Averaging::infinite;
+    mixAverage.prepare (sampleRate, averaged);
+    setReference (reference, referenceOffsetDb);
     repaint();
+}
+
+void SpectrumComponent::setReference (std::shared_ptr<const ReferenceSpectrum::Curve> curve, float offsetDb)
+{
+    if (curve != reference)
+        mixAverage.resetAverage(); // a new comparison starts its average afresh
+    reference = std::move (curve);
+    referenceOffsetDb = std::isfinite (offsetDb) ? offsetDb : 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        referenceAtPoints[ch].resize ((size_t) engine.size());
+        for (int p = 0; p < engine.size(); ++p)
+            referenceAtPoints[ch][(size_t) p] =
+                reference != nullptr ? reference->levelAt (engine.frequencies()[p], ch) + referenceOffsetDb
+                                     : SpectrumEngine::floorDb;
+    }
+    repaint();
+}
+
+float SpectrumComponent::mixAverageAt (int p) const
+{
+    const double power =
+        0.5 * (std::pow (10.0, mixAverage.levels (0)[p] / 10.0) + std::pow (10.0, mixAverage.levels (1)[p] / 10.0));
+    return (float) (10.0 * std::log10 (juce::jmax (1.0e-30, power)));
+}
+
+std::optional<float> SpectrumComponent::differenceAt (int p) const
+{
+    if (reference == nullptr || p < 0 || p >= mixAverage.size())
+        return std::nullopt;
+    const double power = 0.5 * (std::pow (10.0, referenceAtPoints[0][(size_t) p] / 10.0) +
+                                std::pow (10.0, referenceAtPoints[1][(size_t) p] / 10.0));
+    return mixAverageAt (p) - (float) (10.0 * std::log10 (juce::jmax (1.0e-30, power)));
 }
 
 bool SpectrumComponent::pushSamples (const float* left, const float* right, int numSamples)
@@ -54,6 +94,8 @@ bool SpectrumComponent::pushSamples (const float* left, const float* right, int 
 bool SpectrumComponent::pushAnalysed (const float* left, const float* right, int numSamples)
 {
     const bool analysed = engine.push (left, right, numSamples);
+    if (reference != nullptr)
+        mixAverage.push (left, right, numSamples);
     bool changed = engine.levelsChanged();
 
     if (analysed && peakHold)
@@ -93,6 +135,7 @@ void SpectrumComponent::setAnalysisSettings (const SpectrumEngine::Settings& set
 void SpectrumComponent::resetAverage()
 {
     engine.resetAverage();
+    mixAverage.resetAverage();
 }
 
 juce::String SpectrumComponent::describe (const SpectrumEngine::Settings& s)
@@ -147,6 +190,7 @@ void SpectrumComponent::clear()
 {
     resetPeaks();
     engine.clear();
+    mixAverage.clear();
     repaint();
 }
 
@@ -266,16 +310,51 @@ void SpectrumComponent::paint (juce::Graphics& g)
         canvas.drawThinLine (peakPointsR, Theme::rightChannel().withAlpha ((juce::uint8) 0x80));
     }
 
+    // The reference under the live curves, fainter; the difference over them on its own scale.
+    if (reference != nullptr)
+    {
+        for (int p = 0; p < n; ++p)
+        {
+            referencePointsL[(size_t) p] = {pointsL[(size_t) p].x, levelToY (referenceAtPoints[0][(size_t) p], h)};
+            referencePointsR[(size_t) p] = {pointsL[(size_t) p].x, levelToY (referenceAtPoints[1][(size_t) p], h)};
+        }
+        canvas.drawThinLine (referencePointsL, Theme::leftChannel().withAlpha ((juce::uint8) 0x70));
+        canvas.drawThinLine (referencePointsR, Theme::rightChannel().withAlpha ((juce::uint8) 0x70));
+    }
+
     canvas.drawTrace (pointsL, Theme::leftChannel(), 0xcc);
     canvas.drawTrace (pointsR, Theme::rightChannel(), 0xcc);
+
+    if (reference != nullptr)
+    {
+        for (int p = 0; p < n; ++p)
+            differencePoints[(size_t) p] = {pointsL[(size_t) p].x, differenceToY (differenceAt (p).value_or (0.0f), h)};
+        canvas.drawThinLine (differencePoints, Theme::colour (Theme::Role::accent));
+    }
     canvas.finish (g);
+
+    if (reference != nullptr)
+    {
+        // The difference's zero line and scale, at the left edge.
+        g.setColour (Theme::colour (Theme::Role::accent, 0x50));
+        g.drawHorizontalLine ((int) differenceToY (0.0f, h), 0.0f, w);
+        g.setColour (Theme::colour (Theme::Role::accent));
+        g.setFont (10.0f);
+        for (const float db : {differenceRangeDb, 0.0f, -differenceRangeDb})
+            g.drawText ((db > 0.0f ? "+" : "") + juce::String (db, 0) + (db == 0.0f ? " mix - ref" : " dB"),
+                        juce::Rectangle<float> (4.0f, juce::jlimit (2.0f, h - 14.0f, differenceToY (db, h) - 6.0f),
+                                                90.0f, 12.0f),
+                        juce::Justification::left, false);
+    }
 
     // The caption says which analysis is shown when it is not the default.
     const auto about = describe (engine.getSettings());
     ViewPainting::drawOverlay (
         g, about.isEmpty() ? juce::String ("FREQUENCY DOMAIN / SPECTRUM") : "FREQUENCY DOMAIN / SPECTRUM   " + about,
         hover,
-        hover ? readoutLines (readingAt (hover->x), engine.getSettings().tiltDbPerOctave, engine.getSettings().midSide)
+        hover ? withDifference (readoutLines (readingAt (hover->x), engine.getSettings().tiltDbPerOctave,
+                                              engine.getSettings().midSide),
+                                hover->x, w)
               : juce::StringArray(),
         w, h);
 }
@@ -294,6 +373,25 @@ void SpectrumComponent::showReadoutAt (std::optional<juce::Point<float>> cursor)
 {
     hover = cursor;
     repaint();
+}
+
+float SpectrumComponent::differenceToY (float db, float h) const
+{
+    return h * 0.5f - juce::jlimit (-1.0f, 1.0f, db / differenceRangeDb) * h * 0.45f;
+}
+
+juce::StringArray SpectrumComponent::withDifference (juce::StringArray lines, float x, float w) const
+{
+    if (reference == nullptr || engine.size() == 0)
+        return lines;
+    // The point nearest the cursor's frequency.
+    const float hz = FrequencyAxis{minFreq, maxFreq, logScale}.toFrequency (x, w);
+    const float* f = engine.frequencies();
+    const int p = juce::jlimit (0, engine.size() - 1, (int) (std::lower_bound (f, f + engine.size(), hz) - f));
+    const float mix = mixAverageAt (p), difference = differenceAt (p).value_or (0.0f);
+    lines.add ("average: mix " + juce::String (mix, 1) + ", ref " + juce::String (mix - difference, 1) + " dB");
+    lines.add ("mix - ref " + juce::String (difference >= 0.0f ? "+" : "") + juce::String (difference, 1) + " dB");
+    return lines;
 }
 
 Readout::SpectrumReading SpectrumComponent::readingAt (float x) const

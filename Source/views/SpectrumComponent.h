@@ -1,7 +1,9 @@
 // Frequency-domain view: draws both channels' curves from the spectrum engine, with the
-// peak hold, the grid and the hover readout.
+// peak hold, the grid and the hover readout; against a reference, its long-term average
+// under the live curves and the mix's long-term average minus it on a scale of its own.
 #pragma once
 
+#include "analysis/ReferenceSpectrum.h"
 #include "analysis/SpectrumEngine.h"
 #include "views/AxisGrid.h"
 #include "views/Readout.h"
@@ -44,6 +46,19 @@ public:
 
     /** Empties the analysis and shows silence; display settings are kept. */
     void clear();
+
+    /** A reference's whole-file average to draw under the live curves, offset by a gain
+        (the loudness match); nothing hides it. While one is shown the view also keeps the
+        mix's long-term average (every frame since the reference came or the average was
+        reset, weighing the same) and draws the difference, mix minus reference. */
+    void setReference (std::shared_ptr<const ReferenceSpectrum::Curve> curve, float offsetDb);
+    bool hasReference() const { return reference != nullptr; }
+    /** The mix's long-term average, the channels' mean in power, at a point of the curves. */
+    float mixAverageAt (int point) const;
+    /** Mix minus reference (both channels' mean) at a point; nothing without a reference. */
+    std::optional<float> differenceAt (int point) const;
+    /** The difference's scale: this many dB above and below its zero line at mid-height. */
+    static constexpr float differenceRangeDb = 12.0f;
 
     /** Peak hold: a fainter trace per channel at each point's highest level, falling back
         at the given rate; a click on the view starts it afresh. */
@@ -102,11 +117,18 @@ private:
     bool pushAnalysed (const float* left, const float* right, int numSamples);
     /** Sizes the peaks and points for the engine's points. */
     void pointsChanged();
+    float differenceToY (float db, float h) const;
+    juce::StringArray withDifference (juce::StringArray lines, float x, float w) const;
     void paintGrid (juce::Graphics& g, float w, float h) const;
 
     SpectrumEngine engine;
     std::vector<float> midScratch = std::vector<float> (1024), sideScratch = std::vector<float> (1024);
     std::vector<float> peakDbL, peakDbR;
+    std::shared_ptr<const ReferenceSpectrum::Curve> reference;
+    float referenceOffsetDb = 0.0f;
+    SpectrumEngine mixAverage;
+    std::vector<float> referenceAtPoints[2]; // the reference's levels at the live points
+    std::vector<juce::Point<float>> referencePointsL, referencePointsR, differencePoints;
     ViewCanvas canvas;
     std::vector<juce::Point<float>> pointsL, pointsR, peakPointsL, peakPointsR;
 

@@ -159,6 +159,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     waterfall.setSampleRate (rate);
 
     audioProcessor.getPlaylist().addListener (this);
+    audioProcessor.getReferenceSpectrum().onReady = [this] { refreshReferenceCurve(); };
     audioProcessor.getPlayback().onChange = [this]
     {
         importSection.update();
@@ -198,6 +199,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
 PelkaDravishAudioProcessorEditor::~PelkaDravishAudioProcessorEditor()
 {
     audioProcessor.getPlayback().onChange = nullptr;
+    audioProcessor.getReferenceSpectrum().onReady = nullptr;
     audioProcessor.getPlaylist().removeListener (this);
     stopTimer();
 
@@ -517,9 +519,31 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
         }
     }
 
+    // The reference's average under the live curves, at the loudness it is heard at.
+    if (++ticksSinceReference >= meterTicks)
+    {
+        ticksSinceReference = 0;
+        refreshReferenceCurve();
+    }
+
     importSection.refresh();
     importSection.refreshReference();
     playlistPanel.refresh();
+}
+
+void PelkaDravishAudioProcessorEditor::refreshReferenceCurve()
+{
+    auto& comparison = audioProcessor.getComparison();
+    const auto item = audioProcessor.getPlaylist().getItem (comparison.getReferenceRow());
+    if (!item)
+    {
+        if (spectrum.hasReference())
+            spectrum.setReference (nullptr, 0.0f);
+        return;
+    }
+    auto curve = audioProcessor.getReferenceSpectrum().get (item->file, spectrum.getEngine().getSettings());
+    const auto offset = comparison.isMatching() ? comparison.matchingGainDb().value_or (0.0f) : 0.0f;
+    spectrum.setReference (std::move (curve), offset);
 }
 
 void PelkaDravishAudioProcessorEditor::updateThemeColors()

@@ -90,6 +90,10 @@ private:
     /** The free area of the screen the window is on (or the main one), if there is a screen. */
     std::optional<juce::Rectangle<int>> screenUserArea() const;
     std::optional<juce::Point<int>> sizeBeforeFullScreen;
+    /** The reference's average for the spectrum, under the current settings (computed in
+        the background the first time). */
+    void refreshReferenceCurve();
+    int ticksSinceReference = 0;
 
     bool applyingSettings = true; // until the saved settings are applied: construction must not overwrite them
     juce::uint32 appliedSettingsSerial = 0;

@@ -1160,6 +1160,15 @@ TEST_F (PlaylistWindowFixture, ARowMadeTheReferenceIsHeardWithTheSwitchAndKept)
     EXPECT_TRUE (editor->importSection.referenceButton.isEnabled());
     EXPECT_EQ (editor->importSection.referenceButton.getButtonText(), "A: Mix");
 
+    // Its whole-file average comes under the live curves once computed.
+    ASSERT_TRUE (testhelpers::pumpMessagesUntil (
+        [&]
+        {
+            editor->timerCallback();
+            return editor->spectrum.hasReference();
+        },
+        10000));
+
     editor->importSection.referenceButton.triggerClick();
     testhelpers::pumpMessages (10);
     EXPECT_TRUE (comparison.isReferenceHeard());
@@ -1194,4 +1203,7 @@ TEST_F (PlaylistWindowFixture, ARowMadeTheReferenceIsHeardWithTheSwitchAndKept)
     testhelpers::pumpMessages (20);
     EXPECT_FALSE (processor.getReferencePlayer().isLoaded());
     EXPECT_FALSE (comparison.isReferenceHeard());
+    for (int i = 0; i < 8; ++i)
+        editor->timerCallback();
+    EXPECT_FALSE (editor->spectrum.hasReference());
 }
