@@ -55,6 +55,20 @@ void playThrough (SpectrumComponent& spectrum, const juce::AudioBuffer<float>& a
     }
 }
 
+/** Stereo white noise, uniform within +-amplitude / 2. */
+juce::File writeNoise (const testhelpers::TempFolder& temp, const char* name, double seconds, float amplitude, int seed,
+                       int bits)
+{
+    const auto file = temp.getFile (name);
+    juce::Random rng (seed);
+    EXPECT_TRUE (testhelpers::writeAudioFile (
+        file,
+        testhelpers::makeBuffer (2, (int) (seconds * rate),
+                                 [&] (int, int) { return amplitude * (rng.nextFloat() - 0.5f); }),
+        rate, bits));
+    return file;
+}
+
 SpectrumEngine::Settings thirdOctave()
 {
     SpectrumEngine::Settings s;
@@ -110,12 +124,7 @@ TEST (ReferenceSpectrum, AFileAgainstItselfPlayedThroughThePlugInDiffersByNothin
 TEST (ReferenceSpectrum, PinkAgainstWhiteSlopesThreeDecibelsAnOctave)
 {
     testhelpers::TempFolder temp;
-    const auto file = temp.getFile ("white.wav");
-    juce::Random rng (11);
-    ASSERT_TRUE (testhelpers::writeAudioFile (
-        file,
-        testhelpers::makeBuffer (2, (int) (10 * rate), [&] (int, int) { return 0.2f * (rng.nextFloat() - 0.5f); }),
-        rate, 32));
+    const auto file = writeNoise (temp, "white.wav", 10.0, 0.2f, 11, 32);
     juce::AudioFormatManager formats;
     AudioFileValidation::registerFormats (formats);
     const auto curve = ReferenceSpectrum::compute (formats, file, thirdOctave());
@@ -154,11 +163,7 @@ TEST (ReferenceSpectrum, PinkAgainstWhiteSlopesThreeDecibelsAnOctave)
 TEST (ReferenceSpectrum, ComputedInTheBackgroundAndKeptPerSettings)
 {
     testhelpers::TempFolder temp;
-    const auto file = temp.getFile ("ref.wav");
-    juce::Random rng (2);
-    ASSERT_TRUE (testhelpers::writeAudioFile (
-        file, testhelpers::makeBuffer (2, (int) (2 * rate), [&] (int, int) { return rng.nextFloat() - 0.5f; }), rate,
-        16));
+    const auto file = writeNoise (temp, "ref.wav", 2.0, 1.0f, 2, 16);
     juce::AudioFormatManager formats;
     AudioFileValidation::registerFormats (formats);
     ReferenceSpectrum spectra (formats);
