@@ -60,6 +60,9 @@ public:
         playlist that is being restored. */
     void selectWhenListed (int index);
 
+    /** The selected (loaded) row, or -1. */
+    int getSelectedRow() const { return playlist.getSelectedIndex(); }
+
     /** The row selectWhenListed waits for, or -1. Any thread. */
     int getPendingSelection() const { return pendingSelection.load(); }
 

@@ -62,6 +62,15 @@ void ReferenceComparison::setReferenceHeard (bool shouldHear)
     referenceSwitch.setReferenceHeard (shouldHear);
 }
 
+void ReferenceComparison::followMainPlayer()
+{
+    if (!referencePlayer.isLoaded() || referencePlayer.isDawSynced() == mainPlayer.isDawSynced())
+        return;
+    referencePlayer.setDawSync (mainPlayer.isDawSynced());
+    if (isReferenceHeard() && !referencePlayer.isDawSynced())
+        referencePlayer.play();
+}
+
 void ReferenceComparison::setMatching (bool shouldMatch)
 {
     matching = shouldMatch;

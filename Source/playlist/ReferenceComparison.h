@@ -24,6 +24,12 @@ public:
         Returns false when its file cannot be read (the notice says why). */
     bool setReference (int row);
     int getReferenceRow() const { return playlist.getReferenceIndex(); }
+    /** The loaded reference's file name; empty without one. */
+    juce::String getReferenceName() const { return loadedReference.getFileName(); }
+
+    /** The reference follows the host's transport when the file player does (DAW sync);
+        call when that may have changed. A heard reference keeps playing either way. */
+    void followMainPlayer();
 
     /** Which one is heard. The reference cannot be heard without one loaded. */
     void setReferenceHeard (bool shouldHearReference);

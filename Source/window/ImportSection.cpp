@@ -27,7 +27,8 @@ ImportSection::ImportSection (FilePlayer& f, PlaylistPlayback& p, PlaylistImport
     referenceButton.setClickingTogglesState (false);
     referenceButton.onClick = [this]
     {
-        comparison.toggle();
+        if (onReferenceClicked)
+            onReferenceClicked();
         refreshReference();
     };
 
@@ -196,30 +197,40 @@ void ImportSection::refreshReference()
 {
     const bool loaded = comparison.getReferenceRow() >= 0 && comparison.getNotice().isEmpty();
     const bool heard = comparison.isReferenceHeard();
+    const bool canChoose = !loaded && playback.getSelectedRow() >= 0;
     // Only when it changes: the tick must not allocate.
-    if (const int state = (loaded ? 2 : 0) + (heard ? 1 : 0); state == shownReference)
+    if (const int state = (loaded ? 4 : 0) + (heard ? 2 : 0) + (canChoose ? 1 : 0); state == shownReference)
         return;
     else
         shownReference = state;
 
-    referenceButton.setEnabled (loaded);
+    referenceButton.setEnabled (loaded || canChoose);
     referenceButton.setToggleState (heard, juce::dontSendNotification);
     referenceButton.setButtonText (heard ? "B: Ref" : "A: Mix");
     if (!loaded)
     {
-        referenceButton.setTooltip ("A/B against a reference: choose \"Use as Reference\" in a playlist row's menu");
+        referenceButton.setTooltip ("A/B against a reference: makes the selected row the reference (R); "
+                                    "\"Use as Reference\" in a row's menu does too");
+        update();
         return;
     }
     // The match is worked out as the reference comes in: its figure then.
     juce::String tip =
         heard ? "The reference is heard: back to the mix (R)" : "Hear the reference row instead of the mix (R)";
+    matchText = {};
     if (const auto gain = comparison.isMatching() ? comparison.matchingGainDb() : std::nullopt)
-        tip << "; it plays " << (*gain >= 0.0f ? "+" : "") << juce::String (*gain, 1)
-            << " dB to match the mix's integrated loudness";
+    {
+        matchText << (*gain >= 0.0f ? "+" : "") << juce::String (*gain, 1) << " dB to match the mix";
+        tip << "; it plays " << matchText;
+    }
     else
-        tip << (comparison.isMatching() ? "; matched once both loudness figures are known"
-                                        : "; not matched in loudness");
+    {
+        matchText =
+            comparison.isMatching() ? "matched once both loudness figures are known" : "not matched in loudness";
+        tip << "; " << matchText;
+    }
     referenceButton.setTooltip (tip);
+    update();
 }
 
 void ImportSection::setHostTransportAvailable (bool available)
@@ -259,6 +270,19 @@ void ImportSection::update()
         shownTime = {};
     }
 
+    if (comparison.isReferenceHeard())
+    {
+        // What is heard is the reference: the line says which, and at what gain.
+        const auto name = comparison.getReferenceName();
+        modeLabel.setText ("Reference: " + name + " (" + matchText + ")", juce::dontSendNotification);
+        modeLabel.setColour (juce::Label::textColourId, Theme::colour (Theme::Role::accent));
+        if (!loaded)
+        {
+            positionSlider.setValue (0.0, juce::dontSendNotification);
+            playButton.setButtonText ("Play");
+        }
+        return;
+    }
     if (loaded)
     {
         auto text = "File: " + player.getFileName();

@@ -53,6 +53,10 @@ public:
     /** The A/B switch's caption and tooltip for what is heard (the tick). */
     void refreshReference();
 
+    /** The A/B switch: the window hears the reference or the mix, or makes the selected
+        row the reference when there is none. */
+    std::function<void()> onReferenceClicked;
+
 private:
     void chooseFile();
 
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<juce::FileChooser> fileChooser;
     bool hostTransport = true;
     int shownReference = -1;
+    juce::String matchText;
     std::tuple<juce::int64, juce::int64, bool> shownTime{-1, -1, false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImportSection)

@@ -160,6 +160,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
 
     audioProcessor.getPlaylist().addListener (this);
     audioProcessor.getReferenceSpectrum().onReady = [this] { refreshReferenceCurve(); };
+    importSection.onReferenceClicked = [this] { toggleReference(); };
     audioProcessor.getPlayback().onChange = [this]
     {
         importSection.update();
@@ -527,8 +528,28 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
     }
 
     importSection.refresh();
+    audioProcessor.getComparison().followMainPlayer();
     importSection.refreshReference();
     playlistPanel.refresh();
+}
+
+void PelkaDravishAudioProcessorEditor::toggleReference()
+{
+    auto& comparison = audioProcessor.getComparison();
+    if (comparison.getReferenceRow() < 0)
+    {
+        // None yet: the selected row becomes it, and the mix is the host's signal again.
+        if (const int row = audioProcessor.getPlaylist().getSelectedIndex(); row >= 0)
+        {
+            audioProcessor.getPlayback().clear();
+            comparison.setReference (row);
+        }
+    }
+    else
+    {
+        comparison.toggle();
+    }
+    importSection.refreshReference();
 }
 
 void PelkaDravishAudioProcessorEditor::refreshReferenceCurve()
@@ -572,8 +593,7 @@ bool PelkaDravishAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     }
     if (key == juce::KeyPress ('r'))
     {
-        audioProcessor.getComparison().toggle();
-        importSection.refreshReference();
+        toggleReference();
         return true;
     }
     // The rest as the playlist takes them.

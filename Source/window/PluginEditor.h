@@ -93,6 +93,9 @@ private:
     /** The reference's average for the spectrum, under the current settings (computed in
         the background the first time). */
     void refreshReferenceCurve();
+    /** The A/B switch and the R key: the other one heard, or the selected row made the
+        reference when there is none. */
+    void toggleReference();
     int ticksSinceReference = 0;
 
     bool applyingSettings = true; // until the saved settings are applied: construction must not overwrite them

@@ -1147,7 +1147,8 @@ TEST_F (PlaylistWindowFixture, ARowMadeTheReferenceIsHeardWithTheSwitchAndKept)
     testhelpers::pumpMessages (20);
     auto& panel = editor->playlistPanel;
     editor->timerCallback();
-    EXPECT_FALSE (editor->importSection.referenceButton.isEnabled()) << "no reference yet";
+    EXPECT_TRUE (editor->importSection.referenceButton.getTooltip().contains ("makes the selected row the reference"))
+        << "no reference yet: the switch would make one of the selected row";
 
     panel.menuFor (0);
     panel.menuItemChosen (PlaylistPanel::referenceItem, 0);
@@ -1174,6 +1175,8 @@ TEST_F (PlaylistWindowFixture, ARowMadeTheReferenceIsHeardWithTheSwitchAndKept)
     EXPECT_TRUE (comparison.isReferenceHeard());
     editor->timerCallback();
     EXPECT_EQ (editor->importSection.referenceButton.getButtonText(), "B: Ref");
+    EXPECT_TRUE (editor->importSection.modeLabel.getText().startsWith ("Reference: a.wav ("))
+        << editor->importSection.modeLabel.getText();
     EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('r')));
     EXPECT_FALSE (comparison.isReferenceHeard());
 
@@ -1203,6 +1206,12 @@ TEST_F (PlaylistWindowFixture, ARowMadeTheReferenceIsHeardWithTheSwitchAndKept)
     testhelpers::pumpMessages (20);
     EXPECT_FALSE (processor.getReferencePlayer().isLoaded());
     EXPECT_FALSE (comparison.isReferenceHeard());
+
+    // With none, R makes the selected row the reference.
+    processor.getPlayback().select (1, false);
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('r')));
+    EXPECT_EQ (processor.getPlaylist().getReferenceIndex(), 1);
+    EXPECT_FALSE (processor.getFilePlayer().isLoaded());
     for (int i = 0; i < 8; ++i)
         editor->timerCallback();
     EXPECT_FALSE (editor->spectrum.hasReference());
