@@ -3,6 +3,7 @@
 // playlist panel with 100 000 rows against the same panel with 10; and removing every
 // row of 100 000 (select all, Delete) and undoing it.
 #include "audio/PluginProcessor.h"
+#include "playlist/ReportCommand.h"
 #include "window/PlaylistPanel.h"
 
 #include "helpers/TestAudioFiles.h"
@@ -83,17 +84,21 @@ void BM_DropFolder (benchmark::State& state)
         const double returned = nowMs() - t0;
 
         // The message loop runs as in a host: every slice is timed, so a stall shows.
-        double longestSlice = 0.0, listed = 0.0;
+        double longestSlice = 0.0, listed = 0.0, measured = 0.0;
         auto allMeasured = [&] { return !playlist.nextToMeasure().has_value() && !p.getImporter().isImporting(); };
-        while (!(listed > 0.0 && allMeasured()))
+        // And every row's whole-file loudness, as the report waits for.
+        auto allLoudness = [&] { return allMeasured() && !playlist.nextForLoudness().has_value(); };
+        while (!(listed > 0.0 && allLoudness()))
         {
             const double s0 = nowMs();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
             longestSlice = std::max (longestSlice, nowMs() - s0 - 2.0);
             if (listed == 0.0 && !p.getImporter().isImporting() && playlist.size() == count)
                 listed = nowMs() - t0;
+            if (measured == 0.0 && listed > 0.0 && allMeasured())
+                measured = nowMs() - t0;
         }
-        const double measured = nowMs() - t0;
+        state.counters["all_loudness_ms"] = nowMs() - t0;
 
         state.counters["drop_call_ms"] = returned;
         state.counters["longest_loop_stall_ms"] = std::max (0.0, longestSlice);
@@ -209,8 +214,33 @@ void BM_RemoveAllRows (benchmark::State& state)
     state.counters["kept_for_undo_heap_MB"] = removed - before;
     state.counters["undo_replaced_heap_MB"] = forgotten - before;
 }
+/** The report from the command line over the same folder as BM_DropFolder: its time to
+    compare with that one's all_measured_ms, and the heap it holds at its peak. */
+void BM_ReportCommand (benchmark::State& state)
+{
+    const int count = (int) state.range (0);
+    const auto& folder = folderOf (count);
+    static testhelpers::TempFolder out;
+    for (auto _ : state)
+    {
+        const double heapBefore = residentMegabytes();
+        double peakHeap = heapBefore;
+        const double t0 = nowMs();
+        const int status = ReportCommand::run (
+            ReportCommand::parse ({"--report", out.getFile ("report.csv").getFullPathName(), folder.getFullPathName()}),
+            [] (const juce::String&) {},
+            [&] (const juce::String&) { peakHeap = std::max (peakHeap, residentMegabytes()); });
+        const double ms = nowMs() - t0;
+        if (status == ReportCommand::usageError)
+            state.SkipWithError ("the report could not be written");
+        state.counters["all_measured_ms"] = ms;
+        state.counters["files_per_s_measured"] = count / (ms / 1000.0);
+        state.counters["peak_heap_MB"] = peakHeap - heapBefore;
+    }
+}
 } // namespace
 
+BENCHMARK (BM_ReportCommand)->Arg (10000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RemoveAllRows)->Arg (100000)->Iterations (5)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_DropFolder)->Arg (10000)->Arg (100000)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PanelPaint)->Arg (10)->Arg (100000)->Unit (benchmark::kMillisecond);

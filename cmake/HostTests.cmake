@@ -80,6 +80,11 @@ add_test(NAME Host.VST3InArdourRendersAndSavesExactly
     COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/ardour-export.sh" vst3
             "$<TARGET_FILE_DIR:PelkaDravish_VST3>/../.." PelkaDravish "${PELKA_HOST_WORK}/ardour-vst3" 2)
 
+# The stand-alone app's report from the command line, without a display.
+add_test(NAME Host.StandaloneReportsFromTheCommandLine
+    COMMAND bash "${CMAKE_SOURCE_DIR}/tests/host/standalone-report.sh"
+            "$<TARGET_FILE:PelkaDravish_Standalone>" "${PELKA_HOST_WORK}/standalone-report")
+
 set_tests_properties(Host.VST3PassesArdoursScanner Host.LV2InJalvPassesAudioBitExactly
                      Host.LV2WindowInJalvShowsItsOwnUI Host.LV2InJalvRestoresPlaylistAndSettings
                      Host.LV2WindowFitsJalvQt5AndGtk3AfterARestore

@@ -41,8 +41,10 @@ namespace
 {
 LoudnessMeasurement unknown (const juce::String& why)
 {
-    const auto nan = std::numeric_limits<double>::quiet_NaN();
-    return {nan, nan, nan, why};
+    LoudnessMeasurement m;
+    m.integratedLufs = m.rangeLu = m.truePeakDbtp = m.samplePeakDbfs = std::numeric_limits<double>::quiet_NaN();
+    m.unknownBecause = why;
+    return m;
 }
 } // namespace
 
@@ -74,6 +76,7 @@ std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, c
 
     juce::AudioBuffer<float> chunk ((int) reader.numChannels, chunkFrames);
     std::vector<float> interleaved ((size_t) chunkFrames * channels);
+    double samplePeak = 0.0;
 
     for (juce::int64 pos = 0; pos < reader.lengthInSamples; pos += chunkFrames)
     {
@@ -85,6 +88,13 @@ std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, c
 
         const int n = (int) juce::jmin<juce::int64> (chunkFrames, reader.lengthInSamples - pos);
         reader.read (&chunk, 0, n, pos, true, true);
+        for (int ch = 0; ch < (int) reader.numChannels; ++ch)
+        {
+            const float* x = chunk.getReadPointer (ch);
+            for (int i = 0; i < n; ++i)
+                if (std::isfinite (x[i]))
+                    samplePeak = std::max (samplePeak, (double) std::abs (x[i]));
+        }
         for (unsigned int ch = 0; ch < channels; ++ch)
         {
             const float* x = chunk.getReadPointer ((int) ch);
@@ -96,6 +106,7 @@ std::optional<LoudnessMeasurement> measure (juce::AudioFormatManager& formats, c
     }
 
     LoudnessMeasurement m;
+    m.samplePeakDbfs = samplePeak > 0.0 ? 20.0 * std::log10 (samplePeak) : -std::numeric_limits<double>::infinity();
     if (ebur128_loudness_global (state.get(), &m.integratedLufs) != EBUR128_SUCCESS)
         return std::nullopt;
     if (ebur128_loudness_range (state.get(), &m.rangeLu) != EBUR128_SUCCESS)

@@ -13,6 +13,7 @@ struct LoudnessMeasurement
     double integratedLufs = 0.0; // -infinity when everything is gated out (silence)
     double rangeLu = 0.0;
     double truePeakDbtp = 0.0;   // -infinity for digital silence
+    double samplePeakDbfs = 0.0; // the highest sample of any channel; -infinity for digital silence
     juce::String unknownBecause; // why the figures that are NaN are unknown
 };
 

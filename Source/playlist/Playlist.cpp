@@ -111,6 +111,7 @@ void Playlist::clear()
         keys.clear();
         removed = {};
         selected = -1;
+        referenceRow = -1;
         firstUnmeasured = 0;
         firstWithoutLoudness = 0;
     }
@@ -180,6 +181,7 @@ int Playlist::remove (std::vector<int> rows)
                 selectionChanged = true;
             selected = newSelected;
         }
+        findReferenceRow();
         firstUnmeasured = firstWithoutLoudness = 0;
         advanceCursors();
         previous = std::exchange (removed, std::move (taken));
@@ -199,10 +201,11 @@ bool Playlist::setReference (int index)
         const juce::ScopedLock sl (lock);
         if (index < -1 || index >= (int) items.size())
             return false;
-        for (auto& item : items)
-            item.reference = false;
+        if (referenceRow >= 0)
+            items[(size_t) referenceRow].reference = false;
         if (index >= 0)
             items[(size_t) index].reference = true;
+        referenceRow = index;
     }
     contentChanged = true;
     triggerAsyncUpdate();
@@ -212,10 +215,13 @@ bool Playlist::setReference (int index)
 int Playlist::getReferenceIndex() const
 {
     const juce::ScopedLock sl (lock);
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].reference)
-            return (int) i;
-    return -1;
+    return referenceRow;
+}
+
+void Playlist::findReferenceRow()
+{
+    const auto found = std::find_if (items.begin(), items.end(), [] (const Item& i) { return i.reference; });
+    referenceRow = found == items.end() ? -1 : (int) (found - items.begin());
 }
 
 std::vector<int> Playlist::missingOrUnreadableRows() const
@@ -244,7 +250,7 @@ int Playlist::undoRemoval()
             return 0;
         undone = std::exchange (removed, {});
         // A reference marked since the removal stays the one.
-        if (std::any_of (items.begin(), items.end(), [] (const Item& i) { return i.reference; }))
+        if (referenceRow >= 0)
             for (auto& item : undone.items)
                 item.reference = false;
 
@@ -292,6 +298,7 @@ int Playlist::undoRemoval()
                 selectionChanged = true;
             selected = newSelected;
         }
+        findReferenceRow();
         firstUnmeasured = firstWithoutLoudness = 0;
         advanceCursors();
     }

@@ -21,6 +21,9 @@ struct AudioFileMeasurement
     double durationSeconds = 0.0;
     double sampleRate = 0.0;
     int numChannels = 0;
+    juce::int64 lengthInFrames = 0;
+    int bitsPerSample = 0;
+    juce::String formatName;          // e.g. "WAV file", as the reader names it
     double rmsDb = -96.0;             // -infinity for digital silence
     double crestFactor = 1.0;         // peak over RMS, at least 1; 0 for digital silence, which has none
     bool silent = false;              // readable, and every sample measured is zero
@@ -130,12 +133,15 @@ private:
 
     /** Moves the measurement and loudness cursors past finished rows; under the lock. */
     void advanceCursors();
+    /** Finds the reference row again after rows moved; under the lock. */
+    void findReferenceRow();
 
     mutable juce::CriticalSection lock;
     std::vector<Item> items;
     std::vector<std::string> itemKeys;    // each item's canonical path, in step with items
     std::unordered_set<std::string> keys; // all of them, for finding duplicates
     int selected = -1;
+    int referenceRow = -1;   // the row marked as the reference, kept as rows come and go
     int firstUnmeasured = 0; // every row before it is measured
     int firstWithoutLoudness = 0;
 

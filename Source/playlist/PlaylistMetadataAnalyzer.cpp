@@ -92,6 +92,9 @@ std::optional<AudioFileMeasurement> measureAudioFile (juce::AudioFormatManager& 
     m.sampleRate = reader.sampleRate;
     m.numChannels = numChannels;
     m.durationSeconds = (double) length / reader.sampleRate;
+    m.lengthInFrames = length;
+    m.bitsPerSample = (int) reader.bitsPerSample;
+    m.formatName = reader.getFormatName();
     if (opened.claimedFrames > length)
         m.claimedSeconds = (double) opened.claimedFrames / reader.sampleRate;
 

@@ -9,7 +9,6 @@ namespace
 {
 constexpr int inset = 6, rowHeight = 15, controlHeight = 24, historyHeight = 60, minGoniometer = 90,
               narrowestPanel = 180, widestPanel = 230, windowWidthForWidest = 1100;
-constexpr double targetTolerance = 1.0; // LU either side of the target that counts as on it
 constexpr float fadePerRefresh = 0.82f, gainFallPerRefresh = 0.97f;
 
 juce::String lufs (double v)
@@ -27,15 +26,6 @@ juce::String dbtp (double v)
     return std::isfinite (v) ? juce::String (v, 1) + " dBTP" : juce::String ("-inf dBTP");
 }
 } // namespace
-
-const std::vector<MeterPanel::Target>& MeterPanel::targets()
-{
-    static const std::vector<Target> all{{"Streaming -14 LUFS, -1 dBTP", -14.0, -1.0},
-                                         {"-16 LUFS, -1 dBTP", -16.0, -1.0},
-                                         {"EBU R128 -23 LUFS, -1 dBTP", -23.0, -1.0},
-                                         {"ATSC A/85 -24 LUFS, -2 dBTP", -24.0, -2.0}};
-    return all;
-}
 
 MeterPanel::MeterPanel (LiveMeter& m) : meter (m)
 {
@@ -214,9 +204,9 @@ void MeterPanel::paint (juce::Graphics& g)
         // Over the target or the ceiling in the warning colour; the rest as text.
         auto ink = Theme::colour (Theme::Role::foreground);
         if (key == "Against target" && std::isfinite (figures.integrated))
-            ink = figures.integrated > target.lufs + targetTolerance   ? Theme::colour (Theme::Role::warning)
-                  : figures.integrated < target.lufs - targetTolerance ? Theme::colour (Theme::Role::caption)
-                                                                       : Theme::colour (Theme::Role::accent);
+            ink = figures.integrated > target.lufs + target.toleranceLu   ? Theme::colour (Theme::Role::warning)
+                  : figures.integrated < target.lufs - target.toleranceLu ? Theme::colour (Theme::Role::caption)
+                                                                          : Theme::colour (Theme::Role::accent);
         if ((key == "True peak L" && figures.truePeakLeft > target.truePeakCeiling) ||
             (key == "True peak R" && figures.truePeakRight > target.truePeakCeiling))
             ink = Theme::colour (Theme::Role::warning);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analysis/LiveMeter.h"
+#include "playlist/PlaylistReport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,13 +13,9 @@
 class MeterPanel : public juce::Component, public juce::TooltipClient
 {
 public:
-    /** A delivery target: integrated loudness and true-peak ceiling. */
-    struct Target
-    {
-        const char* name;
-        double lufs, truePeakCeiling;
-    };
-    static const std::vector<Target>& targets();
+    /** A delivery target: integrated loudness and true-peak ceiling (the reports' own). */
+    using Target = PlaylistReport::Target;
+    static const std::vector<Target>& targets() { return PlaylistReport::deliveryTargets(); }
 
     explicit MeterPanel (LiveMeter& meter);
 

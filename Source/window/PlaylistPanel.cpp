@@ -438,6 +438,7 @@ juce::PopupMenu PlaylistPanel::menuFor (int row)
                       comparison->isMatching());
     }
     menu.addSeparator();
+    menu.addItem (exportItem, "Export Report...", playlist.size() > 0 && onExportReport != nullptr);
     menu.addItem (revealItem, "Show in File Manager", playlist.getItem (row).has_value());
     menu.addItem (artworkItem, "Show Album Artwork", true, showAlbumArtwork);
     return menu;
@@ -478,6 +479,10 @@ void PlaylistPanel::menuItemChosen (int item, int row)
                 playback.clear();
             comparison->setReference (row);
         }
+        break;
+    case exportItem:
+        if (onExportReport)
+            onExportReport();
         break;
     case matchItem:
         if (comparison != nullptr)

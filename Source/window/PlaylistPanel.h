@@ -92,8 +92,12 @@ public:
         revealItem,
         artworkItem,
         referenceItem,
-        matchItem
+        matchItem,
+        exportItem
     };
+
+    /** The menu's "Export Report...": the window asks where and writes it. */
+    std::function<void()> onExportReport;
     juce::PopupMenu menuFor (int row);
     void menuItemChosen (int item, int row);
 

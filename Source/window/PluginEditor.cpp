@@ -8,6 +8,7 @@
 #include "look/EmbeddedFonts.h"
 #include "look/Theme.h"
 #include "playlist/DroppedFileScanner.h"
+#include "playlist/PlaylistReport.h"
 
 namespace
 {
@@ -161,6 +162,7 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     audioProcessor.getPlaylist().addListener (this);
     audioProcessor.getReferenceSpectrum().onReady = [this] { refreshReferenceCurve(); };
     importSection.onReferenceClicked = [this] { toggleReference(); };
+    playlistPanel.onExportReport = [this] { exportReport(); };
     audioProcessor.getPlayback().onChange = [this]
     {
         importSection.update();
@@ -531,6 +533,37 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
     audioProcessor.getComparison().followMainPlayer();
     importSection.refreshReference();
     playlistPanel.refresh();
+}
+
+bool PelkaDravishAudioProcessorEditor::writeReport (const juce::File& file)
+{
+    const auto& target = MeterPanel::targets()[(size_t) meterPanel.getTargetIndex()];
+    const auto items = audioProcessor.getPlaylist().getItems();
+    const auto text =
+        file.hasFileExtension ("json") ? PlaylistReport::json (items, target) : PlaylistReport::csv (items, target);
+    // Written as it is: line breaks inside quoted names must stay as they are.
+    return file.replaceWithText (text, false, false, nullptr);
+}
+
+void PelkaDravishAudioProcessorEditor::exportReport()
+{
+    auto folder = juce::File (audioProcessor.getPlayback().getImportFolder());
+    if (!juce::File::isAbsolutePath (audioProcessor.getPlayback().getImportFolder()) || !folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    reportChooser = std::make_unique<juce::FileChooser> ("Export the playlist's report (.csv or .json)",
+                                                         folder.getChildFile ("playlist report.csv"), "*.csv;*.json",
+                                                         false, false, this);
+    reportChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::warnAboutOverwriting,
+        [safe =
+             juce::Component::SafePointer<PelkaDravishAudioProcessorEditor> (this)] (const juce::FileChooser& chooser)
+        {
+            const auto file = chooser.getResult();
+            if (safe != nullptr && file != juce::File() && !safe->writeReport (file))
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Export Report",
+                                                        "Cannot write " + file.getFullPathName());
+        });
 }
 
 void PelkaDravishAudioProcessorEditor::toggleReference()

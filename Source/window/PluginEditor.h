@@ -82,6 +82,10 @@ public:
         desktop's panels left out), never below the minimum. */
     static juce::Point<int> fittedSize (juce::Point<int> saved, juce::Rectangle<int> screenUserArea);
 
+    /** Writes the playlist's report to the file, CSV or (for a .json name) JSON, judged
+        against the meters' delivery target; false when it cannot be written. */
+    bool writeReport (const juce::File& file);
+
     /** The stand-alone window fills its screen (beyond the largest size a project keeps)
         and comes back to the size it had. A plug-in's window is its host's. */
     void toggleFullScreen();
@@ -96,6 +100,9 @@ private:
     /** The A/B switch and the R key: the other one heard, or the selected row made the
         reference when there is none. */
     void toggleReference();
+    /** "Export Report...": asks where, in the folder of the last import, then writes it. */
+    void exportReport();
+    std::unique_ptr<juce::FileChooser> reportChooser;
     int ticksSinceReference = 0;
 
     bool applyingSettings = true; // until the saved settings are applied: construction must not overwrite them

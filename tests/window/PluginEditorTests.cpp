@@ -1216,3 +1216,22 @@ TEST_F (PlaylistWindowFixture, ARowMadeTheReferenceIsHeardWithTheSwitchAndKept)
         editor->timerCallback();
     EXPECT_FALSE (editor->spectrum.hasReference());
 }
+
+// "Export Report...": the rows written as CSV, or JSON for a .json name, against the
+// meters' target.
+TEST_F (PlaylistWindowFixture, TheReportIsWrittenAgainstTheMetersTarget)
+{
+    processor.getPlayback().addAndLoad (files);
+    editor->meterPanel.setTargetIndex (2); // EBU R128 -23
+    const auto csv = temp.getFile ("report.csv"), json = temp.getFile ("report.json");
+    ASSERT_TRUE (editor->writeReport (csv));
+    ASSERT_TRUE (editor->writeReport (json));
+    const auto lines = juce::StringArray::fromLines (csv.loadFileAsString().trimEnd());
+    EXPECT_EQ (lines.size(), 4);
+    EXPECT_TRUE (lines[1].contains ("EBU R128 -23 LUFS")) << lines[1];
+    const auto parsed = juce::JSON::parse (json);
+    ASSERT_TRUE (parsed.isArray());
+    EXPECT_EQ (parsed.size(), 3);
+    EXPECT_EQ (parsed[2]["name"].toString(), "c.wav");
+    EXPECT_FALSE (editor->writeReport (temp.getFile ("no such folder/report.csv")));
+}
