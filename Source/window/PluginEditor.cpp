@@ -163,6 +163,8 @@ PelkaDravishAudioProcessorEditor::PelkaDravishAudioProcessorEditor (PelkaDravish
     audioProcessor.getReferenceSpectrum().onReady = [this] { refreshReferenceCurve(); };
     importSection.onReferenceClicked = [this] { toggleReference(); };
     playlistPanel.onExportReport = [this] { exportReport(); };
+    for (auto* view : std::initializer_list<juce::Component*>{&oscilloscope, &spectrum, &waterfall})
+        view->addMouseListener (this, false);
     audioProcessor.getPlayback().onChange = [this]
     {
         importSection.update();
@@ -533,6 +535,97 @@ void PelkaDravishAudioProcessorEditor::timerCallback()
     audioProcessor.getComparison().followMainPlayer();
     importSection.refreshReference();
     playlistPanel.refresh();
+}
+
+juce::Rectangle<int> PelkaDravishAudioProcessorEditor::viewsArea() const
+{
+    juce::Rectangle<int> area;
+    for (auto* view : std::initializer_list<const juce::Component*>{&oscilloscope, &spectrum, &waterfall})
+        if (view->isVisible())
+            area = area.isEmpty() ? view->getBounds() : area.getUnion (view->getBounds());
+    return area;
+}
+
+juce::Image PelkaDravishAudioProcessorEditor::renderViews (int width)
+{
+    const auto area = viewsArea();
+    if (area.isEmpty() || width <= 0)
+        return {};
+    const double scale = (double) width / area.getWidth();
+    const auto scaled = [&] (int v) { return juce::roundToInt (v * scale); };
+    juce::Image picture (juce::Image::RGB, width, scaled (area.getHeight()), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (picture);
+        Theme::useFor (*this);
+        g.fillAll (Theme::colour (Theme::Role::background));
+        for (auto* view : std::initializer_list<juce::Component*>{&oscilloscope, &spectrum, &waterfall})
+        {
+            if (!view->isVisible())
+                continue;
+            // Laid out at the picture's size, drawn, and put back by the layout below.
+            const auto b = view->getBounds();
+            const juce::Rectangle<int> target (scaled (b.getX() - area.getX()), scaled (b.getY() - area.getY()),
+                                               scaled (b.getWidth()), scaled (b.getHeight()));
+            view->setSize (target.getWidth(), target.getHeight());
+            g.drawImageAt (view->createComponentSnapshot (view->getLocalBounds(), true, 1.0f), target.getX(),
+                           target.getY());
+        }
+    }
+    resized();
+    return picture;
+}
+
+bool PelkaDravishAudioProcessorEditor::savePicture (const juce::File& file, int width)
+{
+    const auto picture = renderViews (width);
+    if (!picture.isValid())
+        return false;
+    juce::MemoryOutputStream png;
+    if (!juce::PNGImageFormat().writeImageToStream (picture, png))
+        return false;
+    return file.replaceWithData (png.getData(), png.getDataSize());
+}
+
+void PelkaDravishAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (!e.mods.isPopupMenu() || e.eventComponent == this)
+        return;
+    const int shown = viewsArea().getWidth();
+    juce::PopupMenu menu;
+    menu.addItem (1, "Save Picture... (" + juce::String (shown) + " pixels wide)");
+    menu.addItem (2, "Save Picture at 1920 Pixels Wide...");
+    menu.addItem (3, "Save Picture at 3840 Pixels Wide...");
+    menu.showMenuAsync (juce::PopupMenu::Options(),
+                        [safe = juce::Component::SafePointer<PelkaDravishAudioProcessorEditor> (this), shown] (int item)
+                        {
+                            if (safe != nullptr && item > 0)
+                                safe->choosePictureFile (item == 1 ? shown : item == 2 ? 1920 : 3840);
+                        });
+}
+
+void PelkaDravishAudioProcessorEditor::choosePictureFile (int width)
+{
+    auto folder = juce::File (audioProcessor.getPlayback().getImportFolder());
+    if (!juce::File::isAbsolutePath (audioProcessor.getPlayback().getImportFolder()) || !folder.isDirectory())
+        folder = juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
+    pictureChooser = std::make_unique<juce::FileChooser> ("Save a picture of the views (.png)",
+                                                          folder.getChildFile ("PelkaDravish views.png"), "*.png",
+                                                          false, false, this);
+    pictureChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                     juce::FileBrowserComponent::warnAboutOverwriting,
+                                 [safe = juce::Component::SafePointer<PelkaDravishAudioProcessorEditor> (this),
+                                  width] (const juce::FileChooser& chooser)
+                                 {
+                                     auto file = chooser.getResult();
+                                     if (safe == nullptr || file == juce::File())
+                                         return;
+                                     if (!file.hasFileExtension ("png"))
+                                         file = file.withFileExtension ("png");
+                                     if (!safe->savePicture (file, width))
+                                         juce::AlertWindow::showMessageBoxAsync (
+                                             juce::MessageBoxIconType::WarningIcon, "Save Picture",
+                                             "Cannot write " + file.getFullPathName());
+                                 });
 }
 
 bool PelkaDravishAudioProcessorEditor::writeReport (const juce::File& file)

@@ -82,6 +82,16 @@ public:
         desktop's panels left out), never below the minimum. */
     static juce::Point<int> fittedSize (juce::Point<int> saved, juce::Rectangle<int> screenUserArea);
 
+    /** The views as shown (scope, spectrum, sonogram, whichever are visible, in their
+        layout and theme) drawn at `width` pixels wide, the height in proportion: each view
+        is laid out at that size for the picture, so it is sharp, then put back. */
+    juce::Image renderViews (int width);
+    /** Writes renderViews (width) as PNG; false when it cannot be written. */
+    bool savePicture (const juce::File& file, int width);
+
+    /** A right click on a view offers the picture, at the window's size or wider. */
+    void mouseDown (const juce::MouseEvent& e) override;
+
     /** Writes the playlist's report to the file, CSV or (for a .json name) JSON, judged
         against the meters' delivery target; false when it cannot be written. */
     bool writeReport (const juce::File& file);
@@ -102,6 +112,10 @@ private:
     void toggleReference();
     /** "Export Report...": asks where, in the folder of the last import, then writes it. */
     void exportReport();
+    /** "Save Picture...": asks where, then writes the views at that width. */
+    void choosePictureFile (int width);
+    juce::Rectangle<int> viewsArea() const;
+    std::unique_ptr<juce::FileChooser> pictureChooser;
     std::unique_ptr<juce::FileChooser> reportChooser;
     int ticksSinceReference = 0;
 

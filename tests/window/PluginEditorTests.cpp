@@ -1235,3 +1235,52 @@ TEST_F (PlaylistWindowFixture, TheReportIsWrittenAgainstTheMetersTarget)
     EXPECT_EQ (parsed[2]["name"].toString(), "c.wav");
     EXPECT_FALSE (editor->writeReport (temp.getFile ("no such folder/report.csv")));
 }
+
+// A picture of the views as shown, at the window's size and wider, in either theme; the
+// views go back to their places; the PNG's header (read here by hand) has its size.
+TEST_F (EditorFixture, APictureOfTheViewsAtTheWindowsSizeOrWider)
+{
+    pushToQueue (8192);
+    editor->timerCallback();
+    const auto views = editor->spectrum.getBounds()
+                           .getUnion (editor->oscilloscope.getBounds())
+                           .getUnion (editor->waterfall.getBounds());
+    for (const bool light : {false, true})
+    {
+        Theme::setWindowTheme (*editor, light);
+        editor->updateThemeColors();
+        const auto same = editor->renderViews (views.getWidth());
+        ASSERT_EQ (same.getWidth(), views.getWidth());
+        ASSERT_EQ (same.getHeight(), views.getHeight());
+        // At the window's size it is what the window shows there.
+        const auto shown = editor->createComponentSnapshot (views, true, 1.0f);
+        int differing = 0;
+        for (int y = 0; y < same.getHeight(); y += 7)
+            for (int x = 0; x < same.getWidth(); x += 7)
+                differing += same.getPixelAt (x, y).getARGB() != shown.getPixelAt (x, y).getARGB() ? 1 : 0;
+        EXPECT_LT (differing, 20) << "light " << light;
+        EXPECT_EQ (same.getPixelAt (2, 2), shown.getPixelAt (2, 2)) << "the theme's background";
+
+        const auto wide = editor->renderViews (2 * views.getWidth());
+        EXPECT_EQ (wide.getWidth(), 2 * views.getWidth());
+        EXPECT_NEAR (wide.getHeight(), 2 * views.getHeight(), 1);
+        EXPECT_EQ (editor->spectrum.getBounds()
+                       .getUnion (editor->oscilloscope.getBounds())
+                       .getUnion (editor->waterfall.getBounds()),
+                   views)
+            << "the views are back in their places";
+    }
+
+    testhelpers::TempFolder temp;
+    const auto file = temp.getFile ("views.png");
+    ASSERT_TRUE (editor->savePicture (file, 1920));
+    juce::MemoryBlock png;
+    ASSERT_TRUE (file.loadFileAsData (png));
+    const auto* b = static_cast<const juce::uint8*> (png.getData());
+    ASSERT_GT (png.getSize(), 24u);
+    EXPECT_EQ (std::memcmp (b, "\x89PNG\r\n\x1a\n", 8), 0);
+    const auto be32 = [b] (int at) { return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; };
+    EXPECT_EQ (be32 (16), 1920);
+    EXPECT_EQ (be32 (20), juce::roundToInt (views.getHeight() * 1920.0 / views.getWidth()));
+    EXPECT_FALSE (editor->savePicture (temp.getFile ("no such folder/views.png"), 1920));
+}
