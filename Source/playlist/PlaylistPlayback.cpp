@@ -143,6 +143,14 @@ juce::String PlaylistPlayback::getImportFolder() const
     return importFolder;
 }
 
+juce::File PlaylistPlayback::importFolderOr (juce::File::SpecialLocationType otherwise) const
+{
+    const auto path = getImportFolder();
+    if (juce::File::isAbsolutePath (path) && juce::File (path).isDirectory())
+        return juce::File (path);
+    return juce::File::getSpecialLocation (otherwise);
+}
+
 void PlaylistPlayback::queueFollowing()
 {
     if (!player.isLoaded() || player.isDawSynced() || (!looping && !playThrough))

@@ -39,6 +39,8 @@ public:
     /** Where "Import File..." opened last (kept with the project). Any thread. */
     void setImportFolder (const juce::String& folder);
     juce::String getImportFolder() const;
+    /** That folder while it is there, otherwise the given place (the choosers open there). */
+    juce::File importFolderOr (juce::File::SpecialLocationType otherwise) const;
 
     /** Removes rows from the playlist (see Playlist::remove); the loaded file is unloaded
         if its row goes. */

@@ -108,9 +108,7 @@ void ImportSection::chooseFile()
 {
     // The product's own chooser, inside the window: it opens over it in a plug-in too, and
     // takes files and folders together (the desktop's choosers take one kind or the other).
-    auto folder = juce::File (playback.getImportFolder());
-    if (!juce::File::isAbsolutePath (playback.getImportFolder()) || !folder.isDirectory())
-        folder = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto folder = playback.importFolderOr (juce::File::userMusicDirectory);
     fileChooser = std::make_unique<juce::FileChooser> ("Import audio files or folders", folder,
                                                        DroppedFileScanner::acceptedWildcard(), false, false,
                                                        getTopLevelComponent());

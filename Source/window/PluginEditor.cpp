@@ -605,9 +605,7 @@ void PelkaDravishAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
 void PelkaDravishAudioProcessorEditor::choosePictureFile (int width)
 {
-    auto folder = juce::File (audioProcessor.getPlayback().getImportFolder());
-    if (!juce::File::isAbsolutePath (audioProcessor.getPlayback().getImportFolder()) || !folder.isDirectory())
-        folder = juce::File::getSpecialLocation (juce::File::userPicturesDirectory);
+    const auto folder = audioProcessor.getPlayback().importFolderOr (juce::File::userPicturesDirectory);
     pictureChooser = std::make_unique<juce::FileChooser> ("Save a picture of the views (.png)",
                                                           folder.getChildFile ("PelkaDravish views.png"), "*.png",
                                                           false, false, this);
@@ -640,9 +638,7 @@ bool PelkaDravishAudioProcessorEditor::writeReport (const juce::File& file)
 
 void PelkaDravishAudioProcessorEditor::exportReport()
 {
-    auto folder = juce::File (audioProcessor.getPlayback().getImportFolder());
-    if (!juce::File::isAbsolutePath (audioProcessor.getPlayback().getImportFolder()) || !folder.isDirectory())
-        folder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    const auto folder = audioProcessor.getPlayback().importFolderOr (juce::File::userDocumentsDirectory);
     reportChooser = std::make_unique<juce::FileChooser> ("Export the playlist's report (.csv or .json)",
                                                          folder.getChildFile ("playlist report.csv"), "*.csv;*.json",
                                                          false, false, this);
